@@ -1,0 +1,13 @@
+#pragma once
+// Which processes are never ended, and ending one chosen process politely.
+#include "core/types.h"
+
+namespace kv {
+
+const QStringList& protectedPathPrefixes();
+const QSet<QString>& protectedProcessNames();
+bool isProtectedProcess(qint32 pid, const QString& comm);
+// Sends SIGTERM only when the pid still belongs to the same program instance; returns the sentence.
+QString endProcess(const DashProc& proc);
+
+} // namespace kv

@@ -1,0 +1,21 @@
+#pragma once
+// The user's settings and the build queue's limit file.
+#include <QtGlobal>
+
+namespace kv::Settings {
+
+bool alerts();
+void setAlerts(bool on);
+bool autoKill();
+void setAutoKill(bool on);
+qint64 keep(); // keepInstallers; 0 or missing means 2
+void setKeep(qint64 n);
+int maxHeavy();
+void setMaxHeavy(int n);
+
+} // namespace kv::Settings
+
+namespace kv {
+int readMaxHeavy();
+void writeMaxHeavy(qint64 n);
+} // namespace kv

@@ -1,0 +1,2 @@
+#!/bin/bash
+# heavy.sh — placeholder until the build queue lands (Kelvrin)

@@ -1,0 +1,72 @@
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#ifdef KELVRIN_TEST_GUI
+#include <QApplication>
+#endif
+
+namespace kt {
+namespace {
+struct Entry {
+    const char* name;
+    Factory make;
+};
+std::vector<Entry>& registry() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+} // namespace
+
+int registerTest(const char* name, Factory make) {
+    registry().push_back({name, std::move(make)});
+    return static_cast<int>(registry().size());
+}
+} // namespace kt
+
+// Tests never see the real home folder: before Qt starts, HOME and the XDG folders point into a
+// temporary folder of this run. Individual tests make their own homes below it as they need.
+int main(int argc, char** argv) {
+    QTemporaryDir sandbox(QDir::tempPath() + "/kelvrin-test-XXXXXX");
+    if (!sandbox.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary home\n");
+        return 2;
+    }
+    const QByteArray home = sandbox.path().toUtf8();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", home + "/.run");
+    QDir().mkpath(sandbox.path() + "/.run");
+    QFile::setPermissions(sandbox.path() + "/.run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+
+#ifdef KELVRIN_TEST_GUI
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    // Optional first argument: the name of one test class to run; the rest go to QtTest.
+    QString only;
+    std::vector<char*> args(argv, argv + argc);
+    if (argc > 1 && argv[1][0] != '-') {
+        only = QString::fromLocal8Bit(argv[1]);
+        args.erase(args.begin() + 1);
+    }
+    int failed = 0;
+    for (const auto& entry : kt::registry()) {
+        if (!only.isEmpty() && only != QLatin1String(entry.name))
+            continue;
+        std::unique_ptr<QObject> test(entry.make());
+        failed += QTest::qExec(test.get(), static_cast<int>(args.size()), args.data());
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers shared by the tests: temporary homes, files with real blocks, fixture paths.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kt {
+// The folder of checked-in fixtures (tests/fixtures).
+QString fixture(const QString& relative);
+// The build folder, where build/kelvrin lives.
+QString buildDir();
+// Writes text to path, creating the parent folders; returns false on failure.
+bool writeFile(const QString& path, const QByteArray& data);
+// Makes a file of the given size with real blocks (fallocate), so du sees the size.
+bool makeSizedFile(const QString& path, qint64 bytes);
+// Sets a file's modification time to the given seconds since 1970.
+bool setMtime(const QString& path, double secondsSince1970);
+
+// A temporary home for one test: the process-wide paths point into it while it lives.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+    QString path() const { return dir_.path(); }
+    QString file(const QString& relative) const { return dir_.path() + "/" + relative; }
+    bool isValid() const { return dir_.isValid(); }
+
+private:
+    QTemporaryDir dir_;
+    QString oldHome_;
+};
+} // namespace kt
