@@ -1,0 +1,1 @@
+// The build queue command file lands here.

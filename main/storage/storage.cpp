@@ -1,0 +1,1 @@
+// The storage scanner lands here.
