@@ -1,0 +1,1 @@
+// The tray application lands here.

@@ -1,0 +1,1 @@
+// The dashboard window lands here.
