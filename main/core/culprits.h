@@ -5,7 +5,7 @@
 namespace kv {
 
 struct CulpritList {
-    QList<Culprit> list;             // largest first
+    QList<Culprit> list;              // largest first
     QHash<QString, QString> appPaths; // label -> app bundle path
 };
 

@@ -13,8 +13,8 @@ struct DiskRating {
     double gb = 0;
 };
 DiskRating diskLevel(double freeBytes);
-int comfortScore(qint64 kernel, double freePct, double swapoutRecent, double compressed, double physicalMemory,
-                 double swapUsed);
+int comfortScore(qint64 kernel, double freePct, double swapoutRecent, double compressed,
+                 double physicalMemory, double swapUsed);
 int menuTipIndex(Level memLevel, qint64 kernel, double swapUsed, double physicalMemory, double disk);
 QString formatBytes(double bytes);
 bool isWebContentOrVM(const QString& label);

@@ -1,0 +1,171 @@
+#include "core/culprits.h"
+
+#include "core/globals.h"
+#include "core/groups.h"
+#include "core/levels.h"
+
+#include <algorithm>
+
+namespace kv {
+namespace {
+
+// Functions rather than globals: the fixed lists may be reached before this file's globals exist.
+QString cursorLabel() {
+    return QStringLiteral("Cursor");
+}
+QString vsCodeLabel() {
+    return QStringLiteral("VS Code");
+}
+QString codexLabel() {
+    return QStringLiteral("Codex");
+}
+QString claudeCodeLabel() {
+    return QStringLiteral("Claude Code");
+}
+QString dockerLabel() {
+    return QStringLiteral("Docker");
+}
+QString devServerLabel() {
+    return QStringLiteral("개발 서버(node)");
+}
+QString nodeLabel() {
+    return QStringLiteral("node 프로세스");
+}
+
+QString groupCulpritLabel(Group group) {
+    switch (group) {
+    case Group::simulator:
+        return QStringLiteral("iOS 시뮬레이터");
+    case Group::android:
+        return QStringLiteral("안드로이드 에뮬레이터");
+    case Group::devtools:
+        return QStringLiteral("빌드·시험 도구");
+    case Group::gradle:
+        return QStringLiteral("Gradle 데몬");
+    case Group::chrome:
+        return QStringLiteral("크롬");
+    case Group::claude:
+        return QStringLiteral("Claude 앱");
+    case Group::other:
+        break;
+    }
+    return QString();
+}
+
+// The culprits named by their own rules, before the process groups are asked.
+std::optional<QString> ownRuleLabel(const QString& comm, const QString& args) {
+    const QString name = lastPathComponent(comm);
+    if (comm.contains(u"/Cursor.app/") || name == u"Cursor") return cursorLabel();
+    if (comm.contains(u"/Visual Studio Code.app/") || name.startsWith(u"Code Helper")) return vsCodeLabel();
+    if (comm.contains(u"/Codex.app/") || name == u"codex") return codexLabel();
+    if (name == u"claude" || args.contains(u"@anthropic-ai/claude-code") || args.contains(u"/claude-code/"))
+        return claudeCodeLabel();
+    if (comm.contains(u"/Docker.app/") || comm.contains(u"com.docker") || name.startsWith(u"com.docker"))
+        return dockerLabel();
+    if (name == u"node" || name == u"bun" || name == u"deno")
+        return isDevServer(args) ? devServerLabel() : nodeLabel();
+    return std::nullopt;
+}
+
+QString labelOfClass(const Classification& c) {
+    return c.group == Group::other ? c.name : groupCulpritLabel(c.group);
+}
+
+const QSet<QString>& knownLabelSet() {
+    static const QSet<QString> set(knownCulpritLabels().cbegin(), knownCulpritLabels().cend());
+    return set;
+}
+
+const QSet<QString>& appPathLabelSet() {
+    static const QSet<QString> set(appPathLabels().cbegin(), appPathLabels().cend());
+    return set;
+}
+
+const QSet<QString>& friendlyLabelSet() {
+    static const QSet<QString> set = [] {
+        QSet<QString> labels;
+        for (const QString& label : friendlyProcessNames())
+            labels.insert(label);
+        return labels;
+    }();
+    return set;
+}
+
+} // namespace
+
+const QStringList& devServerMarkers() {
+    static const QStringList markers{
+        QStringLiteral("vite"),    QStringLiteral("next dev"),    QStringLiteral("next-server"),
+        QStringLiteral("webpack"), QStringLiteral("nodemon"),     QStringLiteral("ts-node"),
+        QStringLiteral("tsx "),    QStringLiteral("npm run dev"), QStringLiteral("react-scripts"),
+        QStringLiteral("expo"),    QStringLiteral("metro"),       QStringLiteral("astro dev"),
+        QStringLiteral("nuxt"),
+    };
+    return markers;
+}
+
+const QStringList& knownCulpritLabels() {
+    static const QStringList labels{cursorLabel(), vsCodeLabel(),    codexLabel(), claudeCodeLabel(),
+                                    dockerLabel(), devServerLabel(), nodeLabel()};
+    return labels;
+}
+
+const QStringList& appPathLabels() {
+    static const QStringList labels{cursorLabel(), vsCodeLabel(), codexLabel(), dockerLabel()};
+    return labels;
+}
+
+bool isDevServer(const QString& args) {
+    const QStringList& markers = devServerMarkers();
+    return std::any_of(markers.cbegin(), markers.cend(),
+                       [&args](const QString& marker) { return args.contains(marker); });
+}
+
+QString culpritName(const QString& comm, const QString& args) {
+    if (auto label = ownRuleLabel(comm, args)) return *label;
+    return labelOfClass(classifyProcess(comm, args));
+}
+
+CulpritList culprits(const Snapshot& snapshot) {
+    CulpritList result;
+    QHash<QString, qsizetype> index; // label -> position in result.list
+    for (const ProcInfo& proc : snapshot.procs) {
+        const Classification c = classifyProcess(proc.comm, proc.args);
+        QString label = ownRuleLabel(proc.comm, proc.args).value_or(labelOfClass(c));
+        const qsizetype appEnd = proc.comm.indexOf(u".app/");
+        if (appEnd < 0) {
+            // An unnamed program outside any app bundle joins the background lump.
+            if (c.group == Group::other && !knownLabelSet().contains(label) &&
+                !friendlyLabelSet().contains(label) && !isWebContentOrVM(label))
+                label = backgroundProgramsLabel;
+        } else if (!result.appPaths.contains(label)) {
+            const bool named = (c.group == Group::other && c.name == label) || c.group == Group::chrome ||
+                               c.group == Group::claude || appPathLabelSet().contains(label);
+            if (named) // the outermost app bundle
+                result.appPaths.insert(label, proc.comm.left(appEnd) + QStringLiteral(".app"));
+        }
+        auto it = index.constFind(label);
+        if (it == index.constEnd()) {
+            it = index.insert(label, result.list.size());
+            result.list.append(Culprit{label, 0, 0});
+        }
+        Culprit& culprit = result.list[*it];
+        culprit.bytes += proc.memBytes();
+        culprit.count += 1;
+    }
+    std::stable_sort(result.list.begin(), result.list.end(),
+                     [](const Culprit& a, const Culprit& b) { return a.bytes > b.bytes; });
+    return result;
+}
+
+QString culpritTip(const QString& label) {
+    if (label == cursorLabel() || label == vsCodeLabel())
+        return QStringLiteral("쓰지 않는 창과 확장 기능 호스트를 닫기");
+    if (label == codexLabel() || label == claudeCodeLabel()) return QStringLiteral("끝난 세션 창을 닫기");
+    if (label == devServerLabel() || label == nodeLabel())
+        return QStringLiteral("안 쓰는 개발 서버를 끄기(터미널에서 Ctrl+C)");
+    if (label == dockerLabel()) return QStringLiteral("안 쓰는 컨테이너를 멈추기(Docker 앱 › Containers)");
+    return label + QStringLiteral(" 을(를) 안 쓰면 닫기");
+}
+
+} // namespace kv
