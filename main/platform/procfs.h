@@ -1,6 +1,7 @@
 #pragma once
 // The Linux sources of the kernel's memory, swap and process figures: /proc (or a fixture tree
 // that tests point it at) read once per sample.
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -9,6 +10,42 @@ namespace kv::platform {
 // The /proc root every reader uses; "/proc" unless a test points it at a fixture tree.
 QString procRoot();
 void setProcRoot(const QString& root);
+// The /sys root (compressed swap devices); "/sys" unless a test points it elsewhere.
+QString sysRoot();
+void setSysRoot(const QString& root);
+
+// One process as /proc gives it, in the units of the process list.
+struct ProcEntry {
+    qint32 pid = 0;
+    qint32 ppid = 0;
+    qint64 rssKB = 0;
+    qint64 ageSec = 0;
+    double cpuSec = 0;
+    // The executable path: the exe link without a " (deleted)" mark; but when the program was
+    // started through a link of another name (the kernel's name for the process differs from the
+    // link's target), argv[0] if it is an absolute path of that name. When the exe link cannot
+    // be read (another user's process, a zombie): argv[0] when it is an absolute path whose last
+    // component agrees with the kernel's name, else that name.
+    QString comm;
+    // The command line with its separators as spaces; read only for isArgsProgramName() names.
+    QString args;
+    qint64 startTicks = 0;
+    // Memory footprint in bytes from smaps_rollup, when asked for and readable.
+    std::optional<double> footprint;
+};
+
+// Executable names whose command line the process list carries: the rules that sort and name
+// processes look into the arguments of these only.
+bool isArgsProgramName(const QString& name);
+
+// Every user process (kernel threads left out), ordered by pid. Each process's files are read
+// once; a process that ends while it is read is left out. Empty when /proc cannot be read.
+// withFootprints: also read smaps_rollup of the processes whose executable we may read.
+QList<ProcEntry> listProcesses(bool withFootprints);
+
+// The footprint of one smaps_rollup text: proportional anonymous and shared-memory pages plus
+// the proportional swap (Pss_Anon + Pss_Shmem + SwapPss), in bytes; absent without Pss_Anon.
+std::optional<double> footprintFromSmapsRollup(const QByteArray& text);
 
 // What tells one process instance from a later one with the same pid.
 struct ProcIdentity {

@@ -1,0 +1,46 @@
+// Sampling cost on this machine: a full sample (process list from /proc), the same with the
+// footprint run, a light sample (kernel counters, disk, build queue), and one run of the ps
+// listing that a full sample replaces, for comparison.
+#include "bench.h"
+
+#include "core/clock.h"
+#include "core/runner.h"
+#include "core/snapshot.h"
+
+#include <cstdio>
+
+namespace {
+
+void benchSample() {
+    kv::TrackTable tracks;
+    const kv::Snapshot first = kv::sample(tracks, std::nullopt, true);
+    std::printf("processes listed: %lld\n", static_cast<long long>(first.procs.size()));
+
+    const double full = kb::medianMs(31, [&] { kv::sample(tracks, std::nullopt, false); });
+
+    // Each run 100 seconds later on the sampling clock, so every one of them is due to measure.
+    double later = kv::Clock::now();
+    kv::Clock::setForTest([&later] { return later; });
+    const double withFootprints = kb::medianMs(11, [&] {
+        later += 100;
+        kv::sample(tracks, std::nullopt, true);
+    });
+    kv::Clock::setForTest({});
+
+    const double light = kb::medianMs(301, [&] { kv::sample(tracks, first, false); });
+    const double ps = kb::medianMs(11, [] {
+        kv::run(QStringLiteral("/bin/ps"),
+                {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=,rss=,etime=,time=,comm=")}, 10);
+    });
+
+    std::printf("full sample:                 %8.3f ms (median)\n", full);
+    std::printf("full sample with footprints: %8.3f ms (median)\n", withFootprints);
+    std::printf("light sample:                %8.3f ms (median)\n", light);
+    std::printf("one ps -axo run:             %8.3f ms (median)\n", ps);
+    std::printf("full sample cheaper than ps: %s; light sample under 1 ms: %s\n", full < ps ? "yes" : "NO",
+                light < 1.0 ? "yes" : "NO");
+}
+
+} // namespace
+
+KELVRIN_BENCH(sample, "sample", benchSample)

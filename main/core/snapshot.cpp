@@ -1,0 +1,179 @@
+#include "core/snapshot.h"
+
+#include "core/clock.h"
+#include "core/cputrack.h"
+#include "core/globals.h"
+#include "core/groups.h"
+#include "core/queue.h"
+#include "platform/disk.h"
+#include "platform/memory.h"
+#include "platform/procfs.h"
+
+#include <QMutex>
+#include <limits>
+
+namespace kv {
+namespace {
+
+constexpr double footprintInterval = 90; // seconds between footprint runs
+constexpr double swapWindow = 330;       // seconds the swap-out figure looks back
+constexpr double swapKeep = 360;         // seconds a swap-out sample is kept
+
+// The process-wide sampling state, behind the one lock that sample holds throughout.
+struct SamplingState {
+    QMutex mutex;
+    QHash<qint32, double> footprints;
+    double lastFootprintRun = -std::numeric_limits<double>::infinity();
+    QList<QPair<double, double>> swapSamples;
+};
+
+SamplingState& state() {
+    static SamplingState s;
+    return s;
+}
+
+double recentLocked(SamplingState& st, double now, double bytes) {
+    st.swapSamples.append({now, bytes});
+    st.swapSamples.removeIf([now](const QPair<double, double>& s) { return now - s.first > swapKeep; });
+    for (const QPair<double, double>& s : std::as_const(st.swapSamples)) {
+        if (now - s.first <= swapWindow) {
+            const double grown = bytes - s.second;
+            return grown >= 0 ? grown : 0;
+        }
+    }
+    return 0;
+}
+
+// Refreshes the footprint cache from the list's smaps figures; a run that measured nothing
+// keeps the previous cache, so the next allowed run tries again.
+void takeFootprints(SamplingState& st, const QList<platform::ProcEntry>& entries) {
+    QHash<qint32, double> fresh;
+    for (const platform::ProcEntry& e : entries)
+        if (e.footprint) fresh.insert(e.pid, *e.footprint);
+    if (fresh.isEmpty()) return;
+    st.footprints = std::move(fresh);
+    st.lastFootprintRun = Clock::now();
+}
+
+} // namespace
+
+Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, bool top) {
+    SamplingState& st = state();
+    QMutexLocker lock(&st.mutex);
+    const double now = Clock::now();
+
+    Snapshot s = previous ? *previous : Snapshot{};
+    if (!previous) s.at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now * 1000.0));
+
+    const std::optional<platform::MemInfo> mem = platform::readMemInfo();
+    if (const std::optional<platform::SwapUsage> swap = platform::swapUsage(mem)) {
+        s.swapUsed = swap->used;
+        s.swapTotal = swap->total;
+    }
+    if (const std::optional<qint64> kernel = platform::memoryPressureLevel(mem)) s.kernel = *kernel;
+    if (const std::optional<double> freePct = platform::freeMemoryLevel(mem)) s.freePct = *freePct;
+    s.swapoutRecent = recentLocked(st, now, platform::swapoutBytes());
+
+    double f = s.disk;
+    if (const std::optional<double> free = platform::fileSystemFree(home)) {
+        f = *free;
+        s.disk = f;
+    }
+    s.diskNow = f;
+    if (const std::optional<qint64> capacity = platform::importantUseCapacity(home))
+        s.disk = f <= static_cast<double>(*capacity) ? static_cast<double>(*capacity) : f;
+
+    if (previous) {
+        s.queue = readQueue();
+        s.compressed = platform::compressedBytes(mem);
+        return s;
+    }
+
+    const bool footprintsDue = top && now - st.lastFootprintRun > footprintInterval;
+    QList<platform::ProcEntry> entries = platform::listProcesses(footprintsDue);
+    if (footprintsDue) takeFootprints(st, entries);
+
+    QList<ProcInfo> procs;
+    procs.reserve(entries.size());
+    for (platform::ProcEntry& e : entries) {
+        ProcInfo p;
+        p.pid = e.pid;
+        p.ppid = e.ppid;
+        p.rssKB = e.rssKB;
+        p.ageSec = e.ageSec;
+        p.cpuSec = e.cpuSec;
+        p.comm = std::move(e.comm);
+        p.args = std::move(e.args);
+        p.footprint = st.footprints.value(e.pid, 0);
+        p.startTicks = e.startTicks;
+        procs.append(std::move(p));
+    }
+
+    updateCpuTracks(tracks, procs, now);
+    s.tracks = tracks;
+    s.rows = groupRows(procs, 5);
+    s.procs = std::move(procs);
+    s.queue = readQueue();
+    s.compressed = platform::compressedBytes(mem);
+    return s;
+}
+
+namespace SwapRate {
+
+double recent(double now, double bytes) {
+    SamplingState& st = state();
+    QMutexLocker lock(&st.mutex);
+    return recentLocked(st, now, bytes);
+}
+
+QList<QPair<double, double>> samples() {
+    SamplingState& st = state();
+    QMutexLocker lock(&st.mutex);
+    return st.swapSamples;
+}
+
+void resetForTest() {
+    SamplingState& st = state();
+    QMutexLocker lock(&st.mutex);
+    st.swapSamples.clear();
+}
+
+} // namespace SwapRate
+
+double compressedBytes() {
+    return platform::compressedBytes(platform::readMemInfo());
+}
+double swapoutBytes() {
+    return platform::swapoutBytes();
+}
+double bootTime() {
+    return platform::bootTime();
+}
+double physicalMemory() {
+    return platform::physicalMemory(platform::readMemInfo());
+}
+
+void resetSamplingStateForTest() {
+    SamplingState& st = state();
+    QMutexLocker lock(&st.mutex);
+    st.footprints.clear();
+    st.lastFootprintRun = -std::numeric_limits<double>::infinity();
+    st.swapSamples.clear();
+}
+
+QList<qint32> Snapshot::queuePids() const {
+    QList<qint32> pids;
+    pids.reserve(queue.running.size());
+    for (const QueueEntry& e : queue.running)
+        pids.append(e.pid);
+    return pids;
+}
+
+double Snapshot::groupBytes(Group group) const {
+    double total = 0;
+    for (const ProcInfo& p : procs)
+        if (classifyProcess(p.comm, p.args).group == group) total += p.memBytes();
+    return total;
+}
+
+} // namespace kv

@@ -1,0 +1,154 @@
+// The process list from a /proc tree: stat parsing after the last ")", the executable path and
+// its fallbacks, command lines only where the rules read them, footprints only for our own.
+#include "testmain.h"
+#include "testutil.h"
+
+#include "platform/procfs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QtTest>
+#include <unistd.h>
+
+using kv::platform::ProcEntry;
+
+namespace {
+std::optional<ProcEntry> find(const QList<ProcEntry>& list, qint32 pid) {
+    for (const ProcEntry& e : list)
+        if (e.pid == pid) return e;
+    return std::nullopt;
+}
+qint64 pageKB() {
+    return ::sysconf(_SC_PAGESIZE) / 1024;
+}
+} // namespace
+
+class ProcfsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { kv::platform::setProcRoot(kt::fixture("proc-basic")); }
+    void cleanup() { kv::platform::setProcRoot("/proc"); }
+
+    void listsUserProcessesInPidOrder() {
+        const QList<ProcEntry> list = kv::platform::listProcesses(false);
+        QList<qint32> pids;
+        for (const ProcEntry& e : list)
+            pids.append(e.pid);
+        // Kernel threads (2, 7), a pid gone before its stat was read (400) and one gone between
+        // its stat and its other files (401) are left out; "self" and "net" are no pids.
+        QCOMPARE(pids, (QList<qint32>{1, 100, 200, 201, 300, 500, 600, 601, 602, 603, 700, 701}));
+    }
+
+    void readsFieldsAfterTheLastParenthesis() {
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 100);
+        QVERIFY(e);
+        QCOMPARE(e->ppid, 1);
+        QCOMPARE(e->rssKB, 2560 * pageKB());
+        QCOMPARE(e->ageSec, qint64(5000)); // uptime 10000.5 s, started at tick 500000 of 100 per second
+        QCOMPARE(e->cpuSec, 13.0);         // (1234 + 66) ticks
+        QCOMPARE(e->startTicks, qint64(500000));
+        QCOMPARE(e->comm, QStringLiteral("/opt/odd/foo) Z "));
+        QCOMPARE(e->args, QString());
+    }
+
+    void executablePath_data() {
+        QTest::addColumn<qint32>("pid");
+        QTest::addColumn<QString>("comm");
+        QTest::newRow("exe link") << 300 << "/usr/bin/bash";
+        QTest::newRow("replaced while running") << 500 << "/usr/bin/python3.11";
+        QTest::newRow("started through a link") << 700 << "/usr/bin/c++";
+        QTest::newRow("through a link, relative argv[0]") << 701 << "/usr/bin/dash";
+        QTest::newRow("no link: absolute argv[0] with the kernel's name") << 600 << "/usr/sbin/sshd";
+        QTest::newRow("no link: argv[0] of another name") << 1 << "systemd";
+        QTest::newRow("no link: rewritten title") << 601 << "sshd";
+        QTest::newRow("no link: name cut to 15 bytes") << 603 << "/opt/x/VeryLongProgramName";
+    }
+    void executablePath() {
+        QFETCH(qint32, pid);
+        QFETCH(QString, comm);
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), pid);
+        QVERIFY(e);
+        QCOMPARE(e->comm, comm);
+    }
+
+    void commandLines_data() {
+        QTest::addColumn<qint32>("pid");
+        QTest::addColumn<QString>("args");
+        QTest::newRow("node") << 200 << "node /home/dev/app/node_modules/.bin/vite --port 5173";
+        QTest::newRow("java") << 201
+                              << "/usr/lib/jvm/java-17-openjdk-amd64/bin/java -Xmx2g -cp "
+                                 "/home/dev/.gradle/wrapper/gradle-launcher.jar "
+                                 "org.gradle.launcher.daemon.bootstrap.GradleDaemon 8.5";
+        QTest::newRow("another user's claude") << 602 << "/home/other/.local/bin/claude --resume";
+        QTest::newRow("bash is not read") << 300 << "";
+        QTest::newRow("python is not read") << 500 << "";
+    }
+    void commandLines() {
+        QFETCH(qint32, pid);
+        QFETCH(QString, args);
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), pid);
+        QVERIFY(e);
+        QCOMPARE(e->args, args);
+    }
+
+    void footprintsOnlyWhenAskedAndOnlyOurOwn() {
+        for (const ProcEntry& e : kv::platform::listProcesses(false))
+            QVERIFY2(!e.footprint, qPrintable(QString::number(e.pid)));
+        const QList<ProcEntry> list = kv::platform::listProcesses(true);
+        QCOMPARE(find(list, 200)->footprint, std::optional<double>((40000 + 1000 + 500) * 1024.0));
+        QCOMPARE(find(list, 201)->footprint, std::optional<double>((900000 + 100000) * 1024.0));
+        QCOMPARE(find(list, 300)->footprint, std::optional<double>(800 * 1024.0));
+        QVERIFY(!find(list, 100)->footprint); // no smaps_rollup
+        QVERIFY(!find(list, 600)->footprint); // exe unreadable: not ours, file not read
+    }
+
+    void footprintNeedsAnonymousFigure() {
+        QCOMPARE(kv::platform::footprintFromSmapsRollup("Rss: 10 kB\nPss_Anon: 3 kB\nSwapPss: 2 kB\n"),
+                 std::optional<double>(5 * 1024.0));
+        QVERIFY(!kv::platform::footprintFromSmapsRollup("Rss: 10 kB\nPss: 4 kB\n"));
+        QVERIFY(!kv::platform::footprintFromSmapsRollup(""));
+    }
+
+    void missingRootGivesEmptyList() {
+        kv::platform::setProcRoot("/nonexistent-kelvrin-proc");
+        QVERIFY(kv::platform::listProcesses(true).isEmpty());
+        QTemporaryDir noUptime;
+        QVERIFY(kt::writeFile(noUptime.filePath("5/stat"),
+                              "5 (x) S 1 5 5 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 9 1 1\n"));
+        kv::platform::setProcRoot(noUptime.path());
+        QVERIFY(kv::platform::listProcesses(false).isEmpty());
+    }
+
+    void identity() {
+        const std::optional<kv::platform::ProcIdentity> id = kv::platform::processIdentity(100);
+        QVERIFY(id);
+        QCOMPARE(id->exe, QStringLiteral("/opt/odd/foo) Z "));
+        QCOMPARE(id->startTicks, qint64(500000));
+        QCOMPARE(kv::platform::processIdentity(600)->exe, QStringLiteral("/usr/sbin/sshd"));
+        QVERIFY(!kv::platform::processIdentity(400));
+        QVERIFY(!kv::platform::processIdentity(401));
+        QVERIFY(!kv::platform::processIdentity(99999));
+        QVERIFY(!kv::platform::processIdentity(0));
+    }
+
+    // The real /proc: this test process is listed with its own executable and start time.
+    void realProcListsThisProcess() {
+        kv::platform::setProcRoot("/proc");
+        const QList<ProcEntry> list = kv::platform::listProcesses(true);
+        const std::optional<ProcEntry> self = find(list, static_cast<qint32>(::getpid()));
+        QVERIFY(self);
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+        QCOMPARE(self->comm, exe);
+        QCOMPARE(self->ppid, static_cast<qint32>(::getppid()));
+        QVERIFY(self->rssKB > 0);
+        QVERIFY(self->footprint && *self->footprint > 0);
+        const std::optional<kv::platform::ProcIdentity> id = kv::platform::processIdentity(self->pid);
+        QVERIFY(id);
+        QCOMPARE(id->exe, exe);
+        QCOMPARE(id->startTicks, self->startTicks);
+        QVERIFY(self->startTicks > 0);
+    }
+};
+
+KELVRIN_TEST(ProcfsTest)
+#include "tst_procfs.moc"
