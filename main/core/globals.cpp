@@ -1,6 +1,7 @@
 #include "core/globals.h"
 
 #include "core/text/text.h"
+#include "platform/trash.h"
 #include "platform/userdefaults.h"
 
 #include <QFileInfo>
@@ -14,6 +15,7 @@ void initProcessValues(const QString& homeDir, bool detectTools) {
     heavyDir = supportDir + QStringLiteral("/heavy");
     logPath = home + QStringLiteral("/Library/Logs/Sarvetta.log");
     defaults::setFilePath(home + QStringLiteral("/.config/Kelvrin/Kelvrin.conf"));
+    platform::setTrashHome(home);
     launchedAt = QDateTime::currentDateTime();
     hasSimctl = detectTools ? detectSimctl() : false;
     appName = L(QStringLiteral("켈브린"), QStringLiteral("Kelvrin"));

@@ -9,22 +9,33 @@
 namespace kv {
 
 struct RunResult {
-    int status = -1;
-    QString output; // standard output and standard error together, in the order written
+    int status = -1; // exit code, or the signal number when a signal ended the tool; -1 when it did not start
+    QString output;  // standard output and standard error together, in the order written
 };
 
 inline constexpr double defaultRunTimeout = 25;
+// After the timeout the tool's process group gets SIGTERM; this many seconds later SIGKILL, and
+// reading stops even when something outside the group still holds the pipe open.
+inline constexpr double runKillGrace = 2;
 
-// Starts path with arguments (no shell, no search of PATH) and waits for it, at most timeout seconds.
+// Starts path with arguments (no shell, no search of PATH) and waits for it, at most timeout seconds
+// (plus the grace above for a tool that ignores SIGTERM).
 RunResult run(const QString& path, const QStringList& arguments, double timeout = defaultRunTimeout);
+// The same, keeping only what the tool writes to its standard output (standard error is discarded).
+// Goes through the same replaceable runner, so a scripted runner stands in for both.
+RunResult runStdout(const QString& path, const QStringList& arguments, double timeout = defaultRunTimeout);
 // The simulator tool; (-2, "") at once when it was not found at start.
 RunResult xcrun(const QStringList& arguments, double timeout = defaultRunTimeout);
 
 // Tests replace the runner with a scripted one; an empty function restores the real one.
-using ToolRunner = std::function<RunResult(const QString& path, const QStringList& arguments, double timeout)>;
+using ToolRunner =
+    std::function<RunResult(const QString& path, const QStringList& arguments, double timeout)>;
 void setRunnerForTest(ToolRunner runner);
+
+enum class ToolOutput { combined, stdoutOnly };
 // The real runner, whatever a test has installed.
-RunResult runProcess(const QString& path, const QStringList& arguments, double timeout);
+RunResult runProcess(const QString& path, const QStringList& arguments, double timeout,
+                     ToolOutput output = ToolOutput::combined);
 
 double duSize(const QString& path);
 QStringList splitFields(const QString& text);

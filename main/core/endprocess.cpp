@@ -1,0 +1,106 @@
+#include "core/endprocess.h"
+
+#include "core/groups.h"
+#include "core/runner.h"
+#include "core/text/text.h"
+#include "platform/procfs.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kv {
+namespace {
+
+class PidFd {
+public:
+    explicit PidFd(qint32 pid) : fd_(pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1) {}
+    ~PidFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PidFd(const PidFd&) = delete;
+    PidFd& operator=(const PidFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+const QStringList& protectedPathPrefixes() {
+    static const QStringList prefixes{QStringLiteral("/System/"),        QStringLiteral("/usr/"),
+                                      QStringLiteral("/sbin/"),          QStringLiteral("/bin/"),
+                                      QStringLiteral("/Library/Apple/"), QStringLiteral("/private/var/db/")};
+    return prefixes;
+}
+
+const QSet<QString>& protectedProcessNames() {
+    static const QSet<QString> names{QStringLiteral("launchd"),
+                                     QStringLiteral("WindowServer"),
+                                     QStringLiteral("loginwindow"),
+                                     QStringLiteral("Dock"),
+                                     QStringLiteral("Finder"),
+                                     QStringLiteral("SystemUIServer"),
+                                     QStringLiteral("ControlCenter"),
+                                     QStringLiteral("kernel_task"),
+                                     QStringLiteral("coreaudiod"),
+                                     QStringLiteral("mds"),
+                                     QStringLiteral("mds_stores"),
+                                     QStringLiteral("cfprefsd"),
+                                     QStringLiteral("UserEventAgent"),
+                                     QStringLiteral("distnoted"),
+                                     QStringLiteral("notifyd"),
+                                     QStringLiteral("securityd"),
+                                     QStringLiteral("trustd"),
+                                     QStringLiteral("Spotlight"),
+                                     QStringLiteral("NotificationCenter")};
+    return names;
+}
+
+bool isProtectedProcess(qint32 pid, const QString& comm) {
+    if (pid < 2) return true;
+    if (pid == static_cast<qint32>(::getpid())) return true;
+    for (const QString& prefix : protectedPathPrefixes()) {
+        if (comm.startsWith(prefix)) return true;
+    }
+    if (protectedProcessNames().contains(lastPathComponent(comm))) return true;
+    // Gone, or another user's (EPERM): not ours to end either way.
+    return ::kill(pid, 0) != 0;
+}
+
+QString endProcess(const DashProc& proc) {
+    // Held from before the identity check, so the signal reaches the process that was checked
+    // even if it ends and its pid is given to another program in between.
+    const PidFd handle(proc.pid);
+    const std::optional<platform::ProcIdentity> now = platform::processIdentity(proc.pid);
+    if (!now || now->exe.isEmpty())
+        return L(QStringLiteral("이미 끝나 있습니다."), QStringLiteral("It has already ended."));
+    const bool sameStart = proc.startTicks == 0 || now->startTicks == proc.startTicks;
+    if (now->exe != proc.comm || !sameStart)
+        return L(QStringLiteral("그 사이 다른 프로그램으로 바뀌어 아무것도 하지 않았습니다."),
+                 QStringLiteral("That process changed in the meantime, so nothing was done."));
+    if (isProtectedProcess(proc.pid, proc.comm))
+        return L(QStringLiteral("시스템에 꼭 필요하거나 내 것이 아니라 끝낼 수 없습니다."),
+                 QStringLiteral("This one is needed by the system or is not yours, so it cannot be ended."));
+    if (handle.get() >= 0)
+        ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0);
+    else
+        ::kill(proc.pid, SIGTERM);
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (!isAlive(proc.pid))
+            return L(QStringLiteral("끝냈습니다. 딸린 앱이 다시 띄울 수 있습니다."),
+                     QStringLiteral("Ended. The app it belongs to may start it again."));
+    }
+    return L(
+        QStringLiteral("종료 신호를 보냈지만 아직 끝나지 않았습니다. 하던 일을 마무리하는 중일 수 있습니다."),
+        QStringLiteral("A quit signal was sent but it has not ended yet. It may be finishing its work."));
+}
+
+} // namespace kv

@@ -1,0 +1,328 @@
+#include "platform/trash.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kv::platform {
+namespace {
+
+QMutex homeMutex;
+QString homeValue;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+QString systemError(int err) {
+    return QString::fromStdString(std::generic_category().message(err));
+}
+
+TrashOutcome failure(const QString& reason) {
+    return {QString(), reason};
+}
+
+// The trash folder chosen for one item.
+struct Target {
+    Fd files;
+    Fd info;
+    QString filesPath;
+    QString base; // the folder relative paths in Path= start from; empty for absolute paths
+};
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// A folder of our own below parent: made 0700 when missing, never a symlink, owned by us.
+std::optional<Fd> ownedDir(int parent, const char* name, QString* reason) {
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
+        *reason = QStringLiteral("cannot create trash folder %1: %2")
+                      .arg(QString::fromUtf8(name), systemError(errno));
+        return std::nullopt;
+    }
+    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        *reason = QStringLiteral("trash folder %1 is not a usable folder").arg(QString::fromUtf8(name));
+        return std::nullopt;
+    }
+    if (st.st_uid != ::getuid()) {
+        *reason = QStringLiteral("trash folder %1 belongs to another user").arg(QString::fromUtf8(name));
+        return std::nullopt;
+    }
+    return fd;
+}
+
+std::optional<Target> filesAndInfo(Fd userDir, const QString& userPath, QString* reason) {
+    std::optional<Fd> files = ownedDir(userDir.get(), "files", reason);
+    if (!files) return std::nullopt;
+    std::optional<Fd> info = ownedDir(userDir.get(), "info", reason);
+    if (!info) return std::nullopt;
+    Target target;
+    target.files = std::move(*files);
+    target.info = std::move(*info);
+    target.filesPath = userPath + QStringLiteral("/files");
+    return target;
+}
+
+// The trash of another file system: an administrator's $topdir/.Trash (a real folder with the
+// sticky bit) holding our $uid folder, else our own $topdir/.Trash-$uid.
+std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
+    Fd top(::open(encoded(topdir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top.valid()) {
+        *reason = QStringLiteral("cannot open %1: %2").arg(topdir, systemError(errno));
+        return std::nullopt;
+    }
+    const QString prefix = topdir == QLatin1String("/") ? QString() : topdir;
+    const QByteArray uid = QByteArray::number(static_cast<qulonglong>(::getuid()));
+    struct stat st {};
+    if (::fstatat(top.get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) != 0) {
+        Fd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        QString ignored;
+        if (shared.valid()) {
+            if (std::optional<Fd> mine = ownedDir(shared.get(), uid.constData(), &ignored)) {
+                const QString path = prefix + QStringLiteral("/.Trash/") + QString::fromLatin1(uid);
+                if (std::optional<Target> target = filesAndInfo(std::move(*mine), path, &ignored)) {
+                    target->base = topdir;
+                    return target;
+                }
+            }
+        }
+    }
+    const QByteArray own = ".Trash-" + uid;
+    std::optional<Fd> mine = ownedDir(top.get(), own.constData(), reason);
+    if (!mine) return std::nullopt;
+    std::optional<Target> target =
+        filesAndInfo(std::move(*mine), prefix + QLatin1Char('/') + QString::fromLatin1(own), reason);
+    if (target) target->base = topdir;
+    return target;
+}
+
+std::optional<Target> homeTarget(QString* reason) {
+    const QString home = trashHome();
+    if (home.isEmpty()) {
+        *reason = QStringLiteral("no home folder");
+        return std::nullopt;
+    }
+    // The data folder may be missing on a fresh home; the Trash is private to the user.
+    QDir().mkpath(home + QStringLiteral("/.local/share"));
+    for (const QString& dir : {homeTrashDir(), trashFilesDir(), trashInfoDir()}) {
+        if (::mkdir(encoded(dir).constData(), 0700) != 0 && errno != EEXIST) {
+            *reason = QStringLiteral("cannot create %1: %2").arg(dir, systemError(errno));
+            return std::nullopt;
+        }
+    }
+    Target target;
+    target.files = Fd(::open(encoded(trashFilesDir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    target.info = Fd(::open(encoded(trashInfoDir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!target.files.valid() || !target.info.valid()) {
+        *reason = QStringLiteral("cannot open the Trash folders: %1").arg(systemError(errno));
+        return std::nullopt;
+    }
+    target.filesPath = trashFilesDir();
+    return target;
+}
+
+bool sameNode(const struct stat& a, int fd) {
+    struct stat b {};
+    return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Renames without replacing an entry that appeared meanwhile; file systems without that flag
+// get a plain rename (the name was checked to be free just before).
+int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    struct stat st {};
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(fromDir, from, toDir, to);
+}
+
+TrashOutcome moveInto(const QString& path, const std::optional<QString>& forcedTopdir) {
+    // Split into the folder (resolved as the kernel would) and the item's own name, which is
+    // not followed: trashing a symlink moves the link.
+    QString cleaned = path;
+    while (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/')))
+        cleaned.chop(1);
+    if (cleaned.isEmpty()) return failure(QStringLiteral("no path"));
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    const QString name = cleaned.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return failure(QStringLiteral("%1 cannot be moved to the Trash").arg(path));
+    const QString parentGiven = slash < 0    ? QStringLiteral(".")
+                                : slash == 0 ? QStringLiteral("/")
+                                             : cleaned.left(slash);
+    char* resolved = ::realpath(encoded(parentGiven).constData(), nullptr);
+    if (!resolved) return failure(QStringLiteral("%1: %2").arg(path, systemError(errno)));
+    const QString parent = QFile::decodeName(resolved);
+    std::free(resolved);
+    const QString original = (parent == QLatin1String("/") ? QString() : parent) + QLatin1Char('/') + name;
+    const QByteArray nameBytes = encoded(name);
+
+    Fd parentFd(::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat folder {};
+    struct stat item {};
+    if (!parentFd.valid() || ::fstat(parentFd.get(), &folder) != 0)
+        return failure(QStringLiteral("%1: %2").arg(path, systemError(errno)));
+    if (::fstatat(parentFd.get(), nameBytes.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(QStringLiteral("%1: %2").arg(path, systemError(errno)));
+    if (item.st_dev != folder.st_dev) return failure(QStringLiteral("%1 is a mount point").arg(path));
+
+    QString reason;
+    std::optional<Target> target;
+    if (!forcedTopdir) {
+        target = homeTarget(&reason);
+        struct stat homeSt {};
+        const bool homeKnown = target ? ::fstat(target->files.get(), &homeSt) == 0
+                                      : ::stat(encoded(trashHome()).constData(), &homeSt) == 0;
+        if (!homeKnown) return failure(reason.isEmpty() ? QStringLiteral("no home folder") : reason);
+        if (homeSt.st_dev != item.st_dev) {
+            // Another file system: its own trash, since a rename cannot cross file systems.
+            const QString topdir = topDirectoryOf(parent);
+            if (topdir.isEmpty())
+                return failure(QStringLiteral("no trash on the file system of %1").arg(path));
+            reason.clear();
+            target = topdirTarget(topdir, &reason);
+        }
+    } else {
+        target = topdirTarget(*forcedTopdir, &reason);
+    }
+    if (!target) return failure(reason);
+    // The Trash folders themselves are never moved into the Trash.
+    if (sameNode(item, target->files.get()) || sameNode(item, target->info.get()))
+        return failure(QStringLiteral("%1 is a trash folder").arg(path));
+
+    QString recorded = original;
+    if (!target->base.isEmpty() && target->base != QLatin1String("/") &&
+        original.startsWith(target->base + QLatin1Char('/')))
+        recorded = original.mid(target->base.size() + 1);
+    const QByteArray info =
+        "[Trash Info]\nPath=" + encoded(recorded).toPercentEncoding("/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + "\n";
+
+    for (int n = 1; n < 100000; ++n) {
+        const QByteArray candidate = n == 1 ? nameBytes : nameBytes + '.' + QByteArray::number(n);
+        struct stat taken {};
+        if (::fstatat(target->files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        // The info file comes first and claims the name; the item follows it.
+        const QByteArray infoName = candidate + ".trashinfo";
+        Fd infoFd(::openat(target->info.get(), infoName.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFd.valid()) {
+            if (errno == EEXIST) continue;
+            return failure(
+                QStringLiteral("cannot write the trash record of %1: %2").arg(path, systemError(errno)));
+        }
+        const bool written = writeAll(infoFd.get(), info);
+        infoFd = Fd();
+        if (!written) {
+            const int err = errno;
+            ::unlinkat(target->info.get(), infoName.constData(), 0);
+            return failure(
+                QStringLiteral("cannot write the trash record of %1: %2").arg(path, systemError(err)));
+        }
+        if (renameNoReplace(parentFd.get(), nameBytes.constData(), target->files.get(),
+                            candidate.constData()) == 0)
+            return {target->filesPath + QLatin1Char('/') + QFile::decodeName(candidate), QString()};
+        const int err = errno;
+        // Our own record of a move that did not happen.
+        ::unlinkat(target->info.get(), infoName.constData(), 0);
+        if (err == EEXIST) continue;
+        if (err == EXDEV)
+            return failure(QStringLiteral("%1 is on another file system than its trash").arg(path));
+        return failure(QStringLiteral("cannot move %1 to the Trash: %2").arg(path, systemError(err)));
+    }
+    return failure(QStringLiteral("no free name in the Trash for %1").arg(path));
+}
+
+} // namespace
+
+QString trashHome() {
+    QMutexLocker lock(&homeMutex);
+    return homeValue;
+}
+
+void setTrashHome(const QString& home) {
+    QMutexLocker lock(&homeMutex);
+    homeValue = home;
+}
+
+QString homeTrashDir() {
+    return trashHome() + QStringLiteral("/.local/share/Trash");
+}
+QString trashFilesDir() {
+    return homeTrashDir() + QStringLiteral("/files");
+}
+QString trashInfoDir() {
+    return homeTrashDir() + QStringLiteral("/info");
+}
+
+TrashOutcome moveToTrash(const QString& path) {
+    return moveInto(path, std::nullopt);
+}
+
+TrashOutcome moveToTopdirTrashForTest(const QString& path, const QString& topdir) {
+    return moveInto(path, topdir);
+}
+
+QString topDirectoryOf(const QString& path) {
+    char* resolved = ::realpath(encoded(path).constData(), nullptr);
+    if (!resolved) return {};
+    QString dir = QFile::decodeName(resolved);
+    std::free(resolved);
+    struct stat st {};
+    if (::stat(encoded(dir).constData(), &st) != 0) return {};
+    const dev_t device = st.st_dev;
+    while (dir != QLatin1String("/")) {
+        const qsizetype slash = dir.lastIndexOf(QLatin1Char('/'));
+        const QString up = slash <= 0 ? QStringLiteral("/") : dir.left(slash);
+        struct stat upSt {};
+        if (::stat(encoded(up).constData(), &upSt) != 0 || upSt.st_dev != device) return dir;
+        dir = up;
+    }
+    return dir;
+}
+
+} // namespace kv::platform

@@ -1,0 +1,195 @@
+#include "core/endprocess.h"
+#include "core/globals.h"
+#include "platform/procfs.h"
+#include "platform/userdefaults.h"
+#include "testmain.h"
+#include "testutil.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtConcurrent>
+#include <QtTest>
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+const QString alreadyEnded = QStringLiteral("It has already ended.");
+const QString changed = QStringLiteral("That process changed in the meantime, so nothing was done.");
+const QString protectedText =
+    QStringLiteral("This one is needed by the system or is not yours, so it cannot be ended.");
+const QString ended = QStringLiteral("Ended. The app it belongs to may start it again.");
+const QString stillRunning =
+    QStringLiteral("A quit signal was sent but it has not ended yet. It may be finishing its work.");
+} // namespace
+
+// Every process signalled here is a sleep this test started itself.
+class EndProcessTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir bin_{QDir::tempPath() + "/kelvrin-bin-XXXXXX"};
+    QString sleeper_; // a copy of sleep outside the protected system folders
+
+    bool startSleeper(QProcess& p, const QString& program, const QStringList& args) {
+        p.start(program, args);
+        return p.waitForStarted();
+    }
+
+    kv::DashProc procOf(const QProcess& p) {
+        kv::DashProc d;
+        d.pid = static_cast<qint32>(p.processId());
+        const auto id = kv::platform::processIdentity(d.pid);
+        if (id) {
+            d.comm = id->exe;
+            d.startTicks = id->startTicks;
+        }
+        d.name = QStringLiteral("sleep");
+        return d;
+    }
+
+    // The exec in a shell line has happened once the process shows the sleeper as its executable.
+    bool waitForExe(qint32 pid, const QString& exe) {
+        for (int i = 0; i < 200; ++i) {
+            const auto id = kv::platform::processIdentity(pid);
+            if (id && id->exe == exe) return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    static void stop(QProcess& p) {
+        p.kill();
+        p.waitForFinished();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(bin_.isValid());
+        sleeper_ = bin_.path() + "/sleep";
+        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/sleep"), sleeper_));
+        QVERIFY(QFile::setPermissions(sleeper_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void protectionRules_data() {
+        QTest::addColumn<int>("pidKind"); // 0: the given pid, 1: our live child, 2: our own pid
+        QTest::addColumn<qint32>("pid");
+        QTest::addColumn<QString>("comm");
+        QTest::addColumn<bool>("isProtected");
+        QTest::newRow("pid 1") << 0 << 1 << "/opt/x/tool" << true;
+        QTest::newRow("pid 0") << 0 << 0 << "/opt/x/tool" << true;
+        QTest::newRow("negative pid") << 0 << -5 << "/opt/x/tool" << true;
+        QTest::newRow("own pid") << 2 << 0 << "/opt/x/tool" << true;
+        QTest::newRow("/usr/libexec") << 1 << 0 << "/usr/libexec/helper" << true;
+        QTest::newRow("/System/Library") << 1 << 0 << "/System/Library/x/y" << true;
+        QTest::newRow("/private/var/db") << 1 << 0 << "/private/var/db/z" << true;
+        QTest::newRow("/bin") << 1 << 0 << "/bin/sleep" << true;
+        QTest::newRow("Finder anywhere") << 1 << 0 << "/Users/me/Finder" << true;
+        QTest::newRow("name rule is case-sensitive") << 1 << 0 << "/Users/me/finder" << false;
+        QTest::newRow("prefix rule is exact") << 1 << 0 << "/usrlocal/tool" << false;
+        QTest::newRow("an ordinary live process") << 1 << 0 << "/opt/x/tool" << false;
+        QTest::newRow("no such process") << 0 << INT_MAX << "/opt/x/tool" << true;
+    }
+    void protectionRules() {
+        QFETCH(int, pidKind);
+        QFETCH(qint32, pid);
+        QFETCH(QString, comm);
+        QFETCH(bool, isProtected);
+        QProcess child;
+        if (pidKind == 1) {
+            QVERIFY(startSleeper(child, sleeper_, {"30"}));
+            pid = static_cast<qint32>(child.processId());
+        } else if (pidKind == 2) {
+            pid = static_cast<qint32>(::getpid());
+        }
+        QCOMPARE(kv::isProtectedProcess(pid, comm), isProtected);
+        if (pidKind == 1) stop(child);
+    }
+
+    void tables() {
+        QCOMPARE(kv::protectedPathPrefixes().size(), 6);
+        QCOMPARE(kv::protectedProcessNames().size(), 19);
+    }
+
+    void nothingIsSentToAChangedOrProtectedProcess_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("comm");      // empty: the process's own
+        QTest::addColumn<qint64>("startShift"); // added to the real start time
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("another executable now") << "sleeper"
+                                                << "/opt/other/tool" << qint64(0) << changed;
+        QTest::newRow("same executable, later start (pid reused)") << "sleeper"
+                                                                   << "" << qint64(1) << changed;
+        QTest::newRow("system executable") << "/usr/bin/sleep"
+                                           << "" << qint64(0) << protectedText;
+    }
+    void nothingIsSentToAChangedOrProtectedProcess() {
+        QFETCH(QString, program);
+        QFETCH(QString, comm);
+        QFETCH(qint64, startShift);
+        QFETCH(QString, sentence);
+        kt::TempHome home;
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        QProcess child;
+        QVERIFY(startSleeper(child, program == "sleeper" ? sleeper_ : program, {"30"}));
+        kv::DashProc d = procOf(child);
+        QVERIFY(!d.comm.isEmpty() && d.startTicks > 0);
+        if (!comm.isEmpty()) d.comm = comm;
+        d.startTicks += startShift;
+        QCOMPARE(kv::endProcess(d), sentence);
+        QVERIFY(!child.waitForFinished(300)); // still running: no signal reached it
+        stop(child);
+    }
+
+    void alreadyEndedProcess() {
+        kt::TempHome home;
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        QProcess child;
+        QVERIFY(startSleeper(child, sleeper_, {"0"}));
+        kv::DashProc d = procOf(child);
+        d.comm = sleeper_;
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(kv::endProcess(d), alreadyEnded);
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("ko"));
+        QCOMPARE(kv::endProcess(d), QStringLiteral("이미 끝나 있습니다."));
+    }
+
+    void endsAProcessThatQuits() {
+        kt::TempHome home;
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        QProcess child;
+        QVERIFY(startSleeper(child, sleeper_, {"30"}));
+        const kv::DashProc d = procOf(child);
+        QCOMPARE(d.comm, sleeper_);
+        QElapsedTimer timer;
+        timer.start();
+        QFuture<QString> result = QtConcurrent::run([d] { return kv::endProcess(d); });
+        // This thread reaps the child, as its parent would.
+        QVERIFY(child.waitForFinished(5000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(result.result(), ended);
+        QVERIFY(timer.elapsed() < 1500);
+    }
+
+    void reportsAProcessThatIgnoresTheSignal() {
+        kt::TempHome home;
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        QProcess child;
+        QVERIFY(
+            startSleeper(child, QStringLiteral("/bin/sh"), {"-c", "trap '' TERM; exec \"$0\" 30", sleeper_}));
+        const qint32 pid = static_cast<qint32>(child.processId());
+        QVERIFY(waitForExe(pid, sleeper_));
+        const kv::DashProc d = procOf(child);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(kv::endProcess(d), stillRunning);
+        QVERIFY(timer.elapsed() >= 2900);
+        QCOMPARE(child.state(), QProcess::Running);
+        stop(child);
+    }
+};
+
+KELVRIN_TEST(EndProcessTest)
+#include "tst_endprocess.moc"
