@@ -1,0 +1,211 @@
+// The small rules of the storage scan and cleanup.
+#include "storage/storage.h"
+
+#include "core/groups.h"
+#include "platform/procfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+} // namespace
+
+QString duplicateKey(const QString& project, const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    const QString stem = (dot < 0 ? fileName : fileName.left(dot)).toLower();
+    static const QString dropped = QStringLiteral("0123456789.-_ ()");
+    QString filtered;
+    filtered.reserve(stem.size());
+    for (const QChar c : stem) {
+        if (!dropped.contains(c)) filtered.append(c);
+    }
+    return project + QLatin1Char('|') + ext + QLatin1Char('|') + filtered;
+}
+
+QList<FileCand> olderVersionCandidates(const QList<FileCand>& candidates, qint64 keep, double now) {
+    QStringList order;
+    QHash<QString, QList<FileCand>> groups;
+    for (const FileCand& c : candidates) {
+        auto it = groups.find(c.group);
+        if (it == groups.end()) {
+            order.append(c.group);
+            it = groups.insert(c.group, {});
+        }
+        it->append(c);
+    }
+    const qint64 held = std::max<qint64>(keep, 0);
+    QList<FileCand> result;
+    for (const QString& key : order) {
+        QList<FileCand>& group = groups[key];
+        std::stable_sort(group.begin(), group.end(),
+                         [](const FileCand& a, const FileCand& b) { return a.mtime > b.mtime; });
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            if (i < held) continue;
+            if (now - group[i].mtime > 86400) result.append(group[i]);
+        }
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const FileCand& a, const FileCand& b) { return a.bytes > b.bytes; });
+    return result;
+}
+
+bool isProtectedPath(const QString& path, const QString& homeDir) {
+    static const char* const personal[] = {"Documents", "Desktop", "Pictures", "Movies", "Music"};
+    for (const char* name : personal) {
+        const QString folder = homeDir + QLatin1Char('/') + QLatin1String(name);
+        if (path == folder || path.startsWith(folder + QLatin1Char('/'))) return true;
+    }
+    if (path.contains(QLatin1String("/.git/")) || path.endsWith(QLatin1String("/.git"))) return true;
+    if (path == homeDir || path == QLatin1String("/")) return true;
+    return path == QLatin1String("/private/tmp") || path == QLatin1String("/tmp");
+}
+
+bool isInsideBuildOutputDir(const QString& path) {
+    static const QSet<QString> names = {
+        QStringLiteral("build"),   QStringLiteral("dist"),   QStringLiteral("release"), QStringLiteral("out"),
+        QStringLiteral("_upload"), QStringLiteral("업로드"), QStringLiteral("_deliver")};
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() < 2) return false;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (names.contains(parts[i])) return true;
+    }
+    return false;
+}
+
+bool isDevCacheName(const QString& name) {
+    static const QSet<QString> names = {QStringLiteral("com.apple.dt.Xcode"),
+                                        QStringLiteral("org.swift.swiftpm"),
+                                        QStringLiteral("Homebrew"),
+                                        QStringLiteral("pip"),
+                                        QStringLiteral("com.apple.dt.instruments"),
+                                        QStringLiteral("SwiftPM"),
+                                        QStringLiteral("CocoaPods"),
+                                        QStringLiteral("typescript"),
+                                        QStringLiteral("Yarn"),
+                                        QStringLiteral("node-gyp"),
+                                        QStringLiteral("go-build")};
+    return names.contains(name);
+}
+
+const QList<BrowserCache>& browserCacheTable() {
+    static const QList<BrowserCache> table = {
+        {QStringLiteral("Chrome"), QStringLiteral("Google/Chrome"), QStringLiteral("Google Chrome")},
+        {QStringLiteral("Firefox"), QStringLiteral("Firefox"), QStringLiteral("Firefox")},
+        {QStringLiteral("Microsoft Edge"), QStringLiteral("Microsoft Edge"),
+         QStringLiteral("Microsoft Edge")},
+        {QStringLiteral("Brave"), QStringLiteral("BraveSoftware"), QStringLiteral("Brave Browser")},
+        {QStringLiteral("Arc"), QStringLiteral("company.thebrowser.Browser"), QStringLiteral("Arc")},
+    };
+    return table;
+}
+
+bool isAppNotRunning(const QString& app, const QString& psText) {
+    return !psText.contains(QLatin1Char('/') + app + QLatin1String(".app/"));
+}
+
+const QStringList& browserExecutableNames(const QString& app) {
+    // The names the browsers' Linux builds (distribution packages, vendor packages, Flatpak and
+    // Snap builds) run their processes under.
+    static const QHash<QString, QStringList> names = {
+        {QStringLiteral("Google Chrome"),
+         {QStringLiteral("chrome"), QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
+          QStringLiteral("google-chrome-beta"), QStringLiteral("google-chrome-unstable")}},
+        {QStringLiteral("Firefox"),
+         {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("firefox-bin"),
+          QStringLiteral("firefox.real")}},
+        {QStringLiteral("Microsoft Edge"),
+         {QStringLiteral("msedge"), QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable"),
+          QStringLiteral("microsoft-edge-beta"), QStringLiteral("microsoft-edge-dev")}},
+        {QStringLiteral("Brave Browser"),
+         {QStringLiteral("brave"), QStringLiteral("brave-browser"), QStringLiteral("brave-browser-stable"),
+          QStringLiteral("brave-browser-beta"), QStringLiteral("brave-browser-nightly")}},
+        {QStringLiteral("Arc"), {QStringLiteral("Arc")}},
+    };
+    static const QStringList none;
+    const auto it = names.constFind(app);
+    return it == names.constEnd() ? none : *it;
+}
+
+bool isAppNotRunning(const QString& app, const QString& psText, const QStringList& executables) {
+    if (!isAppNotRunning(app, psText)) return false;
+    const QString bundle = QLatin1Char('/') + app + QLatin1String(".app/");
+    const QStringList& names = browserExecutableNames(app);
+    for (const QString& exe : executables) {
+        if (exe.contains(bundle) || names.contains(lastPathComponent(exe))) return false;
+    }
+    return true;
+}
+
+bool isOldInstaller(const QString& fileName, double bytes, double mtime, double now) {
+    static const QSet<QString> exts = {QStringLiteral("dmg"), QStringLiteral("zip"), QStringLiteral("pkg"),
+                                       QStringLiteral("iso"), QStringLiteral("xip")};
+    return exts.contains(extensionOf(fileName).toLower()) && bytes >= 52428800 && now - mtime > 1814400;
+}
+
+QString resolvedPath(const QString& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), buffer)) return QFile::decodeName(buffer);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return {};
+    const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    if (!::realpath(QFile::encodeName(parent).constData(), buffer)) return {};
+    QString resolved = QFile::decodeName(buffer);
+    if (!resolved.endsWith(QLatin1Char('/'))) resolved += QLatin1Char('/');
+    return resolved + path.mid(slash + 1);
+}
+
+bool isProtectedTarget(const QString& path, const QString& homeDir) {
+    if (isProtectedPath(path, homeDir)) return true;
+    const QString resolved = resolvedPath(path);
+    if (resolved.isEmpty() || resolved == path) return false;
+    if (isProtectedPath(resolved, homeDir)) return true;
+    // The home folder may itself be reached through a link.
+    const QString realHome = resolvedPath(homeDir);
+    return !realHome.isEmpty() && realHome != homeDir && isProtectedPath(resolved, realHome);
+}
+
+QStringList runningExecutables() {
+    const QString root = platform::procRoot();
+    QStringList result;
+    const QStringList pids = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric) continue;
+        const QString dir = root + QLatin1Char('/') + pid;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(QFile::encodeName(dir + QStringLiteral("/exe")).constData(), buffer,
+                                     sizeof(buffer) - 1);
+        QString exe;
+        if (n > 0) {
+            exe = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(n)));
+            // A binary replaced by an update while it runs.
+            if (exe.endsWith(QLatin1String(" (deleted)"))) exe.chop(10);
+        } else {
+            // Another user's process, or a kernel thread: fall back to the first argument.
+            QFile cmdline(dir + QStringLiteral("/cmdline"));
+            if (cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray data = cmdline.read(PATH_MAX);
+                const qsizetype end = data.indexOf('\0');
+                exe = QFile::decodeName(end < 0 ? data : data.left(end));
+            }
+        }
+        if (!exe.isEmpty()) result.append(exe);
+    }
+    return result;
+}
+
+} // namespace kv

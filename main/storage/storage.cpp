@@ -1,1 +1,0 @@
-// The storage scanner lands here.

@@ -1,0 +1,47 @@
+#pragma once
+// The records of the storage cleanup list.
+#include <QHashFunctions>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace kv {
+
+// One row of the storage cleanup list. category, title and note are Korean: they are also keys
+// (grouping, title translation) and are translated only for display.
+struct StorageItem {
+    QString category;
+    QString title;
+    QString path; // absolute, or a list-only pseudo path such as "simctl:unavailable"
+    double bytes = 0;
+    double lastUsed = 0; // seconds since 1970
+    bool rebuildable = false;
+    bool include = false; // chosen for cleaning by default
+    QString note;
+
+    QString rebuildLabel() const {
+        return rebuildable ? QStringLiteral("다시 만들 수 있음") : QStringLiteral("되살릴 수 없음");
+    }
+    bool isFilePath() const { return path.startsWith(QLatin1Char('/')); }
+};
+
+// One installer build considered by the keep-newest rule.
+struct FileCand {
+    QString path;
+    QString group;
+    double mtime = 0;
+    double bytes = 0;
+};
+
+// The badge of a listed item.
+enum class ItemSafety { safe, caution, viewOnly };
+inline size_t qHash(ItemSafety safety, size_t seed = 0) noexcept {
+    return ::qHash(static_cast<int>(safety), seed);
+}
+
+struct ItemExplanation {
+    ItemSafety safety = ItemSafety::safe;
+    QString text;
+};
+
+} // namespace kv
