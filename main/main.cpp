@@ -1,7 +1,15 @@
 // Kelvrin's entry: the process-wide values, the choice of mode and the command-line modes.
+#include "app/entry.h"
+#include "app/planner.h"
+#include "core/clock.h"
 #include "core/globals.h"
+#include "core/history.h"
 #include "core/levels.h"
+#include "core/reboot.h"
+#include "core/settings.h"
 #include "core/snapshot.h"
+#include "core/text/text.h"
+#include "storage/storage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,10 +19,13 @@
 
 namespace {
 
+using kv::formatBytes;
+
 void printLine(const QString& line) {
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 // Every command-line mode measures the same way: a first sample fills the swap-out window, the
@@ -26,7 +37,6 @@ kv::Snapshot measure(kv::TrackTable& tracks) {
 }
 
 void printSnapshot(const kv::Snapshot& s) {
-    using kv::formatBytes;
     const QString diskTitle = kv::levelTitle(s.diskLevel());
     const QString diskWord = s.diskLevel() == kv::Level::green ? QStringLiteral("충분") : diskTitle;
     printLine(QStringLiteral("단계: %1 (메모리 %2, 디스크 %3) 커널 압박 %4")
@@ -40,31 +50,140 @@ void printSnapshot(const kv::Snapshot& s) {
     printLine(QStringLiteral("줄서기: 돌고 있음 %1, 기다림 %2").arg(s.queue.running.size()).arg(s.queue.waiting.size()));
 }
 
-int notBuiltYet(const char* what) {
-    std::fprintf(stdout, "%s is not built yet.\n", what);
-    return 1;
+void printPlanBody(const kv::Plan& plan) {
+    for (const QString& line : plan.lines)
+        printLine(QStringLiteral("   · ") + line);
+    for (const QString& skip : plan.skips)
+        printLine(QStringLiteral("   · ") + kv::uiText(QStringLiteral("plan.skip")) + QStringLiteral(" · ") + skip);
+}
+
+QString stateLine(const kv::Snapshot& s) {
+    return QStringLiteral("스왑 %1, 압축 %2, 디스크 여유 %3, 압박 %4")
+        .arg(formatBytes(s.swapUsed), formatBytes(s.compressed), formatBytes(s.disk))
+        .arg(s.kernel);
+}
+
+void printPlanSections(const kv::Snapshot& s) {
+    QList<kv::Plan> plans = kv::Planner::memoryPlans(s);
+    plans.append(kv::Planner::trash());
+    for (const kv::Plan& plan : plans) {
+        printLine(QStringLiteral("계획 [%1] 메모리 %2 디스크 %3").arg(plan.title, formatBytes(plan.mem), formatBytes(plan.disk)));
+        printPlanBody(plan);
+    }
+    printLine(QStringLiteral("알림 문구(스왑): ") + kv::Planner::advice(s, 0));
+    printLine(QStringLiteral("알림 문구(디스크): ") + kv::Planner::advice(s, 1));
+
+    const kv::RebootAdvice reboot = kv::rebootAdvice(s);
+    const qint64 days = static_cast<qint64>((kv::Clock::now() - kv::bootTime()) / 86400);
+    printLine(QStringLiteral("재부팅: %1 (압축 메모리 %2, 켠 지 %3일)")
+                  .arg(reboot.lines.join(QStringLiteral(" / ")), formatBytes(s.compressed))
+                  .arg(days));
+
+    for (const QString& line : kv::historySummaryLines(kv::History::load()))
+        printLine(QStringLiteral("효과: ") + line);
+
+    const auto last = kv::Storage::lastScan();
+    const QList<kv::StorageItem> items = last ? last->items : kv::Storage::scan(kv::Settings::keep());
+    double all = 0;
+    for (const kv::StorageItem& item : items)
+        all += item.bytes;
+    printLine(QStringLiteral("저장 공간 찾기(크기 큰 순) 비울 수 있는 합계 %1, 목록 전체 %2")
+                  .arg(formatBytes(kv::Storage::selectedBytes(items)), formatBytes(all)));
+    for (const QString& line : kv::Storage::planLines(items))
+        printLine(QStringLiteral("   · ") + line);
+}
+
+// The words after the first "--only": split at every comma, empty pieces kept (they match nothing).
+std::optional<QStringList> onlyWords(const QStringList& args) {
+    const qsizetype only = args.indexOf(QStringLiteral("--only"));
+    if (only < 0 || only + 1 >= args.size())
+        return std::nullopt;
+    return args[only + 1].split(QLatin1Char(','));
+}
+
+bool matchesAny(const QString& category, const QStringList& words) {
+    for (const QString& word : words)
+        if (!word.isEmpty() && category.contains(word))
+            return true;
+    return false;
+}
+
+// The plan word a cleanup kind leaves in the history record.
+QString planWord(const QString& kind) {
+    if (kind == QLatin1String("storage"))
+        return kv::cleanupPlanStorage;
+    if (kind == QLatin1String("sims"))
+        return kv::cleanupPlanSims;
+    if (kind == QLatin1String("procs"))
+        return kv::cleanupPlanProcs;
+    return kv::cleanupPlanDevs;
+}
+
+int cleanupMode(const QString& kind, const QStringList& args) {
+    static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("sims"), QStringLiteral("procs"),
+                                   QStringLiteral("devs")};
+    const std::optional<QStringList> words = onlyWords(args);
+    kv::TrackTable tracks;
+    const kv::Snapshot before = measure(tracks);
+    if (!kinds.contains(kind)) {
+        printLine(QStringLiteral("모르는 종류: ") + kind);
+        return 2;
+    }
+    kv::Plan plan;
+    if (kind == QLatin1String("storage")) {
+        QList<kv::StorageItem> items = kv::Storage::scan(kv::Settings::keep());
+        if (words && !items.isEmpty())
+            for (kv::StorageItem& item : items)
+                if (!matchesAny(item.category, *words))
+                    item.include = false;
+        plan = kv::Planner::storage(items);
+    } else if (kind == QLatin1String("sims")) {
+        plan = kv::Planner::sims(before);
+    } else if (kind == QLatin1String("procs")) {
+        plan = kv::Planner::procs(before);
+    } else {
+        plan = kv::Planner::devs(before);
+    }
+
+    printLine(QStringLiteral("[%1] 하기 전: ").arg(plan.title) + stateLine(before));
+    printPlanBody(plan);
+    const QStringList results = plan.run();
+    QThread::sleep(5);
+    const kv::Snapshot after = kv::sample(tracks, std::nullopt, true);
+    kv::History::append(kv::HistoryRecord::make(after, QStringLiteral("clean"), plan.title + QStringLiteral(" (명령줄)"),
+                                                &before, {planWord(kind)}));
+    for (const QString& line : results)
+        printLine(QStringLiteral("결과: ") + line);
+    printLine(QStringLiteral("한 뒤: ") + stateLine(after));
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    kv::initProcessValues(QDir::homePath());
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
 
-    const QStringList args = QCoreApplication::arguments();
     const qsizetype clean = args.indexOf(QStringLiteral("--clean"));
-    if (clean >= 0 && clean + 1 < args.size())
-        return notBuiltYet("The --clean mode");
-    if (args.contains(QStringLiteral("--menu")))
-        return notBuiltYet("The --menu mode");
-    if (args.contains(QStringLiteral("--snapshot"))) {
-        kv::TrackTable tracks;
-        const kv::Snapshot s = measure(tracks);
-        printSnapshot(s);
-        std::fflush(stdout);
-        if (args.contains(QStringLiteral("--plan")))
-            return notBuiltYet("The --plan sections");
-        return 0;
-    }
-    return notBuiltYet("The graphical application");
+    const bool cleanMode = clean >= 0 && clean + 1 < args.size();
+    const bool menuMode = !cleanMode && args.contains(QStringLiteral("--menu"));
+    const bool snapshotMode = !cleanMode && !menuMode && args.contains(QStringLiteral("--snapshot"));
+
+    kv::initProcessValues(QDir::homePath());
+    if (menuMode)
+        return kv::runMenuMode(argc, argv);
+    if (!cleanMode && !snapshotMode)
+        return kv::runGraphical(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    if (cleanMode)
+        return cleanupMode(args[clean + 1], args);
+
+    kv::TrackTable tracks;
+    const kv::Snapshot s = measure(tracks);
+    printSnapshot(s);
+    if (args.contains(QStringLiteral("--plan")))
+        printPlanSections(s);
+    return 0;
 }

@@ -15,6 +15,12 @@ QString fixture(const QString& relative) { return QStringLiteral(KELVRIN_FIXTURE
 
 QString buildDir() { return QStringLiteral(KELVRIN_BUILD_DIR); }
 
+QString screenshotDir() {
+    const QString dir = QStringLiteral(KELVRIN_SOURCE_DIR "/build/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 bool writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);

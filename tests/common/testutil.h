@@ -8,6 +8,8 @@ namespace kt {
 QString fixture(const QString& relative);
 // The build folder, where build/kelvrin lives.
 QString buildDir();
+// build/screenshots/ of the source tree, made when missing: where widget tests leave their pictures.
+QString screenshotDir();
 // Writes text to path, creating the parent folders; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& data);
 // Makes a file of the given size with real blocks (fallocate), so du sees the size.

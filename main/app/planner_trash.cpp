@@ -1,0 +1,115 @@
+// The Trash plan: emptying the freedesktop Trash of the home folder, the one place that deletes.
+#include "app/planner.h"
+
+#include "core/globals.h"
+#include "core/levels.h"
+#include "core/runner.h"
+#include "core/text/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace kv::Planner {
+
+namespace {
+
+enum class Listing { ok, missing, unreadable };
+
+// Every entry name of a folder, hidden ones included.
+Listing listNames(const QString& dir, QStringList& names) {
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d) {
+        if (errno == ENOENT)
+            return Listing::missing;
+        return Listing::unreadable;
+    }
+    while (dirent* e = ::readdir(d)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names.append(name);
+    }
+    ::closedir(d);
+    return Listing::ok;
+}
+
+// Removes a file or a whole folder; symbolic links are removed themselves, never followed.
+bool removeForGood(const QString& path) {
+    std::error_code ec;
+    const std::filesystem::path p(QFile::encodeName(path).toStdString());
+    const auto removed = std::filesystem::remove_all(p, ec);
+    return !ec && removed > 0;
+}
+
+} // namespace
+
+QString trashDir() { return home + QStringLiteral("/.local/share/Trash"); }
+
+Plan trash() {
+    Plan plan;
+    plan.title = L(QStringLiteral("휴지통 비우기"), QStringLiteral("Empty the Trash"));
+    const QString files = trashDir() + QStringLiteral("/files");
+    QStringList names;
+    switch (listNames(files, names)) {
+    case Listing::missing:
+        // No Trash folder yet: nothing is in the Trash.
+        return plan;
+    case Listing::unreadable:
+        plan.lines.append(L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
+                            QStringLiteral("Could not read the Trash (permission). Pressing the button asks Finder to empty it.")));
+        plan.run = [] { return finderTrashRun(); };
+        return plan;
+    case Listing::ok:
+        break;
+    }
+    if (names.isEmpty())
+        return plan;
+    const double size = duSize(files);
+    const QString n = QString::number(names.size());
+    plan.lines.append(L(QStringLiteral("휴지통 ") + n + QStringLiteral("개 항목 영구 삭제 (약 ") + formatBytes(size) +
+                            QStringLiteral(") — 이것은 되돌릴 수 없습니다"),
+                        localizedFormat(QStringLiteral("Permanently delete %@ items in the Trash (about %@). This cannot be undone."),
+                                        n, formatBytes(size))));
+    plan.disk = size;
+    plan.run = [names] { return trashRun(names); };
+    return plan;
+}
+
+QStringList trashRun(const QStringList& names) {
+    const QString files = trashDir() + QStringLiteral("/files/");
+    const QString info = trashDir() + QStringLiteral("/info/");
+    qint64 failures = 0;
+    for (const QString& name : names) {
+        // A name is one entry of files/; nothing outside the Trash is ever reached through it.
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+            ++failures;
+            continue;
+        }
+        if (!removeForGood(files + name)) {
+            ++failures;
+            continue;
+        }
+        QFile::remove(info + name + QStringLiteral(".trashinfo"));
+    }
+    QString line = L(QStringLiteral("휴지통 비움"), QStringLiteral("Trash emptied"));
+    if (failures > 0)
+        line += L(QStringLiteral(" (") + QString::number(failures) + QStringLiteral("개 못 지움)"),
+                  localizedFormat(QStringLiteral(" (%@ could not be deleted)"), QString::number(failures)));
+    return {line};
+}
+
+QStringList finderTrashRun() {
+    // The desktop's own Trash service empties what this program may not read.
+    const QString gio = QStringLiteral("/usr/bin/gio");
+    int status = -1;
+    if (QFileInfo(gio).isExecutable())
+        status = run(gio, {QStringLiteral("trash"), QStringLiteral("--empty")}, 120).status;
+    return {L(QStringLiteral("Finder 로 휴지통 비우기 "), QStringLiteral("Empty the Trash through Finder: ")) +
+            resultText(status == 0)};
+}
+
+} // namespace kv::Planner

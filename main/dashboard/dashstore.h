@@ -1,0 +1,134 @@
+#pragma once
+// The dashboard's one observable store: the application fills it from each measurement, the
+// pages read it and write their few navigation fields. Main thread only; never saved.
+// An invalid QDateTime stands for the distant past (nothing has happened yet).
+#include "core/types.h"
+#include "storage/storage.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace kv {
+
+// The dashboard's pages, in declaration order.
+enum class DashTab { overview, apps, uninstall, history, tips, ai, guide, settings };
+const QList<DashTab>& allDashTabs();
+QString dashTabRaw(DashTab tab);
+std::optional<DashTab> dashTabFromRaw(const QString& raw);
+QString dashTabTitle(DashTab tab);
+QString dashTabSymbol(DashTab tab);
+
+struct DashRow {
+    QUuid id = QUuid::createUuid();
+    QList<DashProc> procs;
+    QString raw;
+    double bytes = 0;
+    qint64 count = 0;
+};
+
+struct HistPoint {
+    QUuid id = QUuid::createUuid();
+    QDateTime date;
+    double swapGB = 0;
+    double compGB = 0;
+    double diskGB = 0;
+};
+
+struct CleanRec {
+    QUuid id = QUuid::createUuid();
+    QDateTime date;
+    QString note;
+    double swapFrom = 0;
+    double swapTo = 0;
+    double diskFrom = 0;
+    double diskTo = 0;
+    double compFrom = 0;
+    double compTo = 0;
+};
+
+struct PendingPlanItem {
+    QString title;
+    QStringList lines;
+    QStringList skips;
+};
+
+struct PendingPlan {
+    QUuid id = QUuid::createUuid();
+    QList<PendingPlanItem> items;
+    QString gain;
+    bool permanent = false;
+    std::function<void(bool)> decide;
+
+    bool hasWork() const;
+};
+
+using LabelPaths = QHash<QString, QString>; // culprit label -> app bundle path
+
+#define KV_STORE_FIELD(Type, name, Setter, init)                                                             \
+public:                                                                                                      \
+    const Type& name() const { return name##_; }                                                             \
+    void Setter(const Type& value) {                                                                         \
+        name##_ = value;                                                                                     \
+        emit fieldChanged(QStringLiteral(#name));                                                            \
+        emit changed();                                                                                      \
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
+    Type name##_ = init;
+
+class DashStore : public QObject {
+    Q_OBJECT
+public:
+    explicit DashStore(QObject* parent = nullptr) : QObject(parent) {}
+
+    KV_STORE_FIELD(std::optional<PendingPlan>, pending, setPending, std::nullopt)
+    KV_STORE_FIELD(DashTab, selection, setSelection, DashTab::overview)
+    KV_STORE_FIELD(int, phase, setPhase, 0)
+    KV_STORE_FIELD(QString, resultNote, setResultNote, QString())
+    KV_STORE_FIELD(QString, checkedRaw, setCheckedRaw, QString())
+    KV_STORE_FIELD(int, score, setScore, 100)
+    KV_STORE_FIELD(int, overviewTab, setOverviewTab, 0)
+    KV_STORE_FIELD(std::optional<QString>, aiPrefill, setAiPrefill, std::nullopt)
+    KV_STORE_FIELD(QList<StorageItem>, storageItems, setStorageItems, {})
+    KV_STORE_FIELD(bool, storageScanning, setStorageScanning, false)
+    KV_STORE_FIELD(QDateTime, storageAt, setStorageAt, QDateTime())
+    KV_STORE_FIELD(QDateTime, checkedAt, setCheckedAt, QDateTime())
+    KV_STORE_FIELD(int, levelRaw, setLevelRaw, 0)
+    KV_STORE_FIELD(QString, heroRaw, setHeroRaw, QString())
+    KV_STORE_FIELD(double, heroBytes, setHeroBytes, 0)
+    KV_STORE_FIELD(qint64, heroCount, setHeroCount, 0)
+    KV_STORE_FIELD(int, dontKind, setDontKind, 3)
+    KV_STORE_FIELD(LabelPaths, appPaths, setAppPaths, {})
+    KV_STORE_FIELD(int, tipsTab, setTipsTab, 0)
+    KV_STORE_FIELD(std::optional<int>, helpFocus, setHelpFocus, std::nullopt)
+    KV_STORE_FIELD(QString, sharedNote, setSharedNote, QString())
+    KV_STORE_FIELD(double, swapRecent, setSwapRecent, 0)
+    KV_STORE_FIELD(bool, measuring, setMeasuring, true)
+    KV_STORE_FIELD(double, diskNow, setDiskNow, 0)
+    KV_STORE_FIELD(double, compressed, setCompressed, 0)
+    KV_STORE_FIELD(bool, rebootNeeded, setRebootNeeded, false)
+    KV_STORE_FIELD(qint64, queueRunning, setQueueRunning, 0)
+    KV_STORE_FIELD(qint64, queueWaiting, setQueueWaiting, 0)
+    KV_STORE_FIELD(QList<DashRow>, rows, setRows, {})
+    KV_STORE_FIELD(QList<HistPoint>, history, setHistory, {})
+    KV_STORE_FIELD(QList<CleanRec>, cleanLog, setCleanLog, {})
+
+public:
+    // When history and cleanLog were last read (a plain field: setting it announces nothing).
+    QDateTime historyAt;
+
+    // Refreshes history and cleanLog from the history file when they are more than 60 s old.
+    void reloadHistory();
+
+signals:
+    void fieldChanged(const QString& name);
+    void changed();
+};
+
+#undef KV_STORE_FIELD
+
+} // namespace kv
