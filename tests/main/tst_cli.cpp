@@ -4,6 +4,11 @@
 
 #include "core/levels.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -16,7 +21,11 @@ struct Run {
     QStringList lines;
 };
 
+// Runs build/kelvrin with home as its home folder, the interface language set to Korean.
 Run runKelvrin(const QString& home, const QStringList& args) {
+    const QString conf = home + "/.config/Kelvrin/Kelvrin.conf";
+    if (!QFile::exists(conf))
+        kt::writeFile(conf, "[General]\nappLang=ko\n");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -114,19 +123,111 @@ private slots:
 
     void modeChoice_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("firstLine");
-        QTest::newRow("menu wins over snapshot") << QStringList{"--snapshot", "--menu"} << "menu";
-        QTest::newRow("clean with a kind wins") << QStringList{"--menu", "--clean", "sims"} << "clean";
+        QTest::addColumn<QString>("firstLinePrefix");
+        QTest::addColumn<bool>("prefixExpected");
+        // --menu wins over --snapshot: no snapshot line comes first.
+        QTest::newRow("menu over snapshot") << QStringList{"--snapshot", "--menu"} << "단계: " << false;
+        QTest::newRow("clean with a kind wins") << QStringList{"--menu", "--clean", "Sims"} << "모르는 종류: Sims" << true;
+        QTest::newRow("clean's kind is the next word") << QStringList{"--clean", "--snapshot"} << "모르는 종류: --snapshot" << true;
     }
     void modeChoice() {
         QFETCH(QStringList, args);
-        QFETCH(QString, firstLine);
+        QFETCH(QString, firstLinePrefix);
+        QFETCH(bool, prefixExpected);
         QTemporaryDir home;
         const Run r = runKelvrin(home.path(), args);
         QVERIFY(!r.lines.isEmpty());
-        QVERIFY2(r.lines.first().contains(firstLine), qPrintable(r.lines.first()));
+        QCOMPARE(r.lines.first().startsWith(firstLinePrefix), prefixExpected);
+    }
+
+    void planSectionsPrintEveryHeader() {
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        const QStringList headers = r.lines.filter(QRegularExpression("^계획 \\["));
+        QCOMPARE(headers.size(), 4);
+        QVERIFY(headers[0].startsWith("계획 [iOS 시뮬레이터 끄기·정리] 메모리 "));
+        QVERIFY(headers[3].startsWith("계획 [휴지통 비우기] 메모리 0KB 디스크 0KB"));
+        QCOMPARE(r.lines.filter(QRegularExpression("^알림 문구\\((스왑|디스크)\\): .+")).size(), 2);
+        QCOMPARE(r.lines.filter(QRegularExpression("^재부팅: .* \\(압축 메모리 \\S+, 켠 지 \\d+일\\)$")).size(), 1);
+        QCOMPARE(r.lines.filter(QRegularExpression("^저장 공간 찾기\\(크기 큰 순\\) 비울 수 있는 합계 0KB, 목록 전체 0KB$")).size(), 1);
+        // Measuring writes no history; only cleanups and the app do.
+        QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
+    }
+};
+
+// A home with two leftovers the storage scan chooses by default, in two categories.
+class CliCleanTest : public QObject {
+    Q_OBJECT
+
+    static QString derivedData(const QString& home) { return home + "/Library/Developer/Xcode/DerivedData/Proj-abcdef"; }
+    static QString deviceSupport(const QString& home) { return home + "/Library/Developer/Xcode/iOS DeviceSupport/17.0 (21A1)"; }
+
+    static bool makeHome(const QString& home) {
+        const double old = QDateTime::currentSecsSinceEpoch() - 40 * 86400.0;
+        return kt::makeSizedFile(derivedData(home) + "/Build/big.o", 60 * 1048576) &&
+               kt::makeSizedFile(deviceSupport(home) + "/Symbols/dyld", 60 * 1048576) &&
+               kt::setMtime(derivedData(home) + "/Build", old) && kt::setMtime(derivedData(home), old) &&
+               kt::setMtime(deviceSupport(home), old);
+    }
+
+    static QStringList historyKinds(const QString& home) {
+        QFile f(home + "/Library/Application Support/Sarvetta/history.jsonl");
+        QStringList kinds;
+        if (!f.open(QIODevice::ReadOnly))
+            return kinds;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                kinds.append(QJsonDocument::fromJson(line).object().value("kind").toString());
+        return kinds;
+    }
+
+private slots:
+    void unknownKindWritesNothing() {
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), {"--clean", "Sims"});
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.lines, QStringList({"모르는 종류: Sims"}));
+        QVERIFY(historyKinds(home.path()).isEmpty());
+    }
+
+    void storageMovesTheChosenItems_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("derivedMoved");
+        QTest::addColumn<bool>("supportMoved");
+        QTest::newRow("no filter") << QStringList{} << true << true;
+        QTest::newRow("a word no category has") << QStringList{"--only", "없는말"} << false << false;
+        QTest::newRow("trailing comma filters by the other word") << QStringList{"--only", "빌드,"} << true << false;
+        QTest::newRow("empty word") << QStringList{"--only", ""} << false << false;
+        QTest::newRow("only a comma") << QStringList{"--only", ","} << false << false;
+        QTest::newRow("--only last is no filter") << QStringList{"--only"} << true << true;
+    }
+    void storageMovesTheChosenItems() {
+        QFETCH(QStringList, extra);
+        QFETCH(bool, derivedMoved);
+        QFETCH(bool, supportMoved);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+
+        const Run r = runKelvrin(home, QStringList{"--clean", "storage"} + extra);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(!r.lines.isEmpty() && r.lines.first().startsWith("[저장 공간 — 기본 항목 휴지통으로] 하기 전: 스왑 "),
+                 qPrintable(r.lines.join('\n')));
+        QCOMPARE(r.lines.filter(QRegularExpression("^결과: ")).size(), 1);
+        QVERIFY(r.lines.last().startsWith("한 뒤: 스왑 "));
+        const qsizetype planLines = r.lines.filter(QRegularExpression("^   · ")).size();
+        QCOMPARE(planLines, qsizetype(derivedMoved) + qsizetype(supportMoved));
+
+        QCOMPARE(!QFileInfo::exists(derivedData(home)), derivedMoved);
+        QCOMPARE(!QFileInfo::exists(deviceSupport(home)), supportMoved);
+        const QString trash = home + "/.local/share/Trash";
+        QCOMPARE(QFileInfo::exists(trash + "/files/Proj-abcdef"), derivedMoved);
+        QCOMPARE(QFileInfo::exists(trash + "/info/Proj-abcdef.trashinfo"), derivedMoved);
+        QCOMPARE(historyKinds(home), QStringList({"clean"}));
     }
 };
 
 KELVRIN_TEST(CliSnapshotTest)
+KELVRIN_TEST(CliCleanTest)
 #include "tst_cli.moc"
