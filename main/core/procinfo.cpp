@@ -42,7 +42,7 @@ std::optional<qint32> readInt32(QStringView text) {
 // Infinities and NaN are no figure any of the tools prints, so they do not read.
 std::optional<double> readCDouble(QStringView text) {
     if (text.isEmpty() || text.size() > 64) return std::nullopt;
-    char buffer[64];
+    char buffer[64] = {};
     qsizetype n = 0;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
