@@ -5,6 +5,7 @@
 #include "core/levels.h"
 #include "core/runner.h"
 #include "core/text/text.h"
+#include "platform/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ bool removeForGood(const QString& path) {
 
 } // namespace
 
-QString trashDir() { return home + QStringLiteral("/.local/share/Trash"); }
+QString trashDir() { return platform::homeTrashDir(); }
 
 Plan trash() {
     Plan plan;

@@ -32,24 +32,11 @@ QString nodeLabel() {
     return QStringLiteral("node 프로세스");
 }
 
+// A group's culprit label is its row title, except that the build tools go without their list.
 QString groupCulpritLabel(Group group) {
-    switch (group) {
-    case Group::simulator:
-        return QStringLiteral("iOS 시뮬레이터");
-    case Group::android:
-        return QStringLiteral("안드로이드 에뮬레이터");
-    case Group::devtools:
+    if (group == Group::devtools)
         return QStringLiteral("빌드·시험 도구");
-    case Group::gradle:
-        return QStringLiteral("Gradle 데몬");
-    case Group::chrome:
-        return QStringLiteral("크롬");
-    case Group::claude:
-        return QStringLiteral("Claude 앱");
-    case Group::other:
-        break;
-    }
-    return QString();
+    return groupRowTitle(group);
 }
 
 // The culprits named by their own rules, before the process groups are asked.

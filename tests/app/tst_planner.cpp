@@ -115,10 +115,12 @@ private slots:
     }
 };
 
-class SimsPlanTest : public QObject {
+// Each test gets a home of its own, the English interface and a clock stopped at now.
+class PlanFixture : public QObject {
     Q_OBJECT
+protected:
     std::unique_ptr<kt::TempHome> home;
-private slots:
+protected slots:
     void init() {
         home = std::make_unique<kt::TempHome>();
         useLanguage("en");
@@ -129,6 +131,11 @@ private slots:
         kv::Clock::setForTest({});
         home.reset();
     }
+};
+
+class SimsPlanTest : public PlanFixture {
+    Q_OBJECT
+private slots:
 
     void withoutTheToolNothingIsListedOrRun() {
         kt::ScriptedRunner runner;
@@ -211,9 +218,8 @@ private slots:
     }
 };
 
-class ProcsPlanTest : public QObject {
+class ProcsPlanTest : public PlanFixture {
     Q_OBJECT
-    std::unique_ptr<kt::TempHome> home;
 
     static kv::Snapshot idleXcodebuild() {
         kv::Snapshot s;
@@ -228,15 +234,6 @@ class ProcsPlanTest : public QObject {
     }
 
 private slots:
-    void init() {
-        home = std::make_unique<kt::TempHome>();
-        kv::Clock::setForTest([] { return now; });
-    }
-    void cleanup() {
-        kv::Clock::setForTest({});
-        home.reset();
-    }
-
     void linesInBothLanguages() {
         kv::Snapshot s = idleXcodebuild();
         s.queue.running.append(kv::QueueEntry{"tests", 4299, 0, {}}); // xctest runs below a job
@@ -274,9 +271,8 @@ private slots:
     }
 };
 
-class DevsPlanTest : public QObject {
+class DevsPlanTest : public PlanFixture {
     Q_OBJECT
-    std::unique_ptr<kt::TempHome> home;
 
     static ProcInfo daemon(qint32 pid) {
         return proc(pid, "/usr/lib/jvm/java-17/bin/java", 5000, 5e8,
@@ -284,16 +280,6 @@ class DevsPlanTest : public QObject {
     }
 
 private slots:
-    void init() {
-        home = std::make_unique<kt::TempHome>();
-        useLanguage("en");
-        kv::Clock::setForTest([] { return now; });
-    }
-    void cleanup() {
-        kv::Clock::setForTest({});
-        home.reset();
-    }
-
     void emulatorsAndIdleDaemons() {
         const QString adb = kv::home + "/Android/Sdk/platform-tools/adb";
         QVERIFY(makeExecutable(adb));
@@ -421,19 +407,9 @@ private slots:
     }
 };
 
-class StoragePlanAndAdviceTest : public QObject {
+class StoragePlanAndAdviceTest : public PlanFixture {
     Q_OBJECT
-    std::unique_ptr<kt::TempHome> home;
 private slots:
-    void init() {
-        home = std::make_unique<kt::TempHome>();
-        useLanguage("en");
-        kv::Clock::setForTest([] { return now; });
-    }
-    void cleanup() {
-        kv::Clock::setForTest({});
-        home.reset();
-    }
 
     void storagePlanTakesTheChosenItems() {
         kv::StorageItem chosen{"Xcode 빌드 캐시", "DerivedData", kv::home + "/a", 3e9, now, true, true, "n"};
