@@ -1,1 +1,0 @@
-// The dashboard window lands here.

@@ -1,0 +1,59 @@
+#include "dashboard/procrows.h"
+
+#include "core/culprits.h"
+#include "core/endprocess.h"
+#include "core/globals.h"
+#include "core/groups.h"
+#include "core/levels.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace kv {
+namespace {
+
+const QSet<QString>& toolLabels() {
+    static const QSet<QString> labels(knownCulpritLabels().cbegin(), knownCulpritLabels().cend());
+    return labels;
+}
+
+const QSet<QString>& friendlyLabels() {
+    static const QSet<QString> labels = [] {
+        QSet<QString> set;
+        for (const QString& label : friendlyProcessNames())
+            set.insert(label);
+        return set;
+    }();
+    return labels;
+}
+
+} // namespace
+
+QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
+    QHash<QString, QList<DashProc>> result;
+    for (const ProcInfo& proc : snapshot.procs) {
+        QString label = culpritName(proc.comm, proc.args);
+        const qsizetype appEnd = proc.comm.indexOf(u".app/");
+        if (appEnd < 0 && classifyProcess(proc.comm, proc.args).group == Group::other &&
+            !toolLabels().contains(label) && !friendlyLabels().contains(label) && !isWebContentOrVM(label))
+            label = backgroundProgramsLabel;
+        DashProc row;
+        row.pid = proc.pid;
+        row.name = lastPathComponent(proc.comm);
+        // The app that holds the executable: the outermost bundle on the path.
+        row.owner = appEnd < 0 ? QString() : lastPathComponent(proc.comm.left(appEnd));
+        row.comm = proc.comm;
+        row.bytes = proc.memBytes();
+        row.canQuit = !isProtectedProcess(proc.pid, proc.comm);
+        row.startTicks = proc.startTicks;
+        result[label].append(std::move(row));
+    }
+    for (QList<DashProc>& list : result) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const DashProc& a, const DashProc& b) { return a.bytes > b.bytes; });
+        if (list.size() > maxProcsPerRow) list.resize(maxProcsPerRow);
+    }
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,56 @@
+#pragma once
+// The dashboard's look in one place: the named colours, fonts by pixel size and weight, and the
+// easing curves of its short animations. Layout numbers are logical pixels throughout.
+#include <QColor>
+#include <QEasingCurve>
+#include <QFont>
+
+class QWidget;
+
+namespace kv::ui {
+
+QColor green();
+QColor orange();
+QColor red();
+QColor accent();
+QColor blue();
+QColor purple();
+QColor teal();
+QColor gray();
+QColor primary();   // the text colour of the window
+QColor secondary(); // dimmer text
+QColor tertiary();
+QColor quaternary();
+QColor windowBackground();
+QColor sidebarBackground();
+// The fill of raised panels (cards, rows) over the window background.
+QColor material();
+
+QColor withAlpha(QColor color, qreal alpha);
+QColor mix(const QColor& from, const QColor& to, qreal t);
+
+// The system font at a pixel size; weight as QFont::Weight. rounded asks for the rounded design
+// where the font has one (the fonts here have none, so it only keeps the call sites honest).
+QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
+
+// Sets a widget's text colour (for labels and buttons drawn by the style).
+void setTextColor(QWidget* widget, const QColor& color);
+
+QEasingCurve easeOut();
+QEasingCurve easeInOut();
+
+} // namespace kv::ui
+
+class QObject;
+class QByteArray;
+class QVariant;
+
+namespace kv {
+// Moves a selection's look (a property of the target, such as a highlight from 0 to 1) to its new
+// value with the short ease-out of a selection change (0.15 s).
+void animateSelection(QObject* target, const QByteArray& property, const QVariant& to);
+// The same for any short property change; a newer change takes over from one still running.
+void animateProperty(QObject* target, const QByteArray& property, const QVariant& to, int ms,
+                     const QEasingCurve& curve);
+inline constexpr int selectionAnimationMs = 150;
+} // namespace kv

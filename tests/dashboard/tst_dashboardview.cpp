@@ -1,0 +1,248 @@
+#include "core/text/text.h"
+#include "dashboard/dashboardview.h"
+#include "dashboard/helpbutton.h"
+#include "dashboard/overviewpage.h"
+#include "dashboard/plansheet.h"
+#include "platform/procfs.h"
+#include "platform/userdefaults.h"
+#include "testmain.h"
+#include "testutil.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Pages that stand in for the ones still to come, so both sidebar lists have rows.
+QList<kv::DashPage> pagesWithStandIns() {
+    QList<kv::DashPage> pages = kv::dashPages();
+    for (kv::DashTab tab : {kv::DashTab::history, kv::DashTab::tips, kv::DashTab::ai}) {
+        pages.append({tab, [tab](kv::DashStore*, const kv::DashAction&) {
+                          auto* page = new QLabel(kv::dashTabRaw(tab));
+                          page->setObjectName(kv::dashTabRaw(tab));
+                          return page;
+                      }});
+    }
+    return pages;
+}
+
+QListWidgetItem* itemFor(QListWidget* list, kv::DashTab tab) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == kv::dashTabTitle(tab)) return list->item(i);
+    return nullptr;
+}
+
+void click(QListWidget* list, kv::DashTab tab) {
+    QListWidgetItem* item = itemFor(list, tab);
+    QVERIFY(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+QStringList selectedTitles(QListWidget* list) {
+    QStringList titles;
+    for (auto* item : list->selectedItems())
+        titles << item->text();
+    return titles;
+}
+
+} // namespace
+
+class DashboardViewTest : public QObject {
+    Q_OBJECT
+    kt::TempHome home_;
+
+private slots:
+    void initTestCase() {
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        kv::platform::setProcRoot(kt::fixture(QStringLiteral("proc-basic")));
+    }
+    void cleanupTestCase() { kv::platform::setProcRoot(QStringLiteral("/proc")); }
+
+    void sidebarListsOnlyPagesThatExist() {
+        kv::DashStore store;
+        kv::DashboardView view(&store, [](int) {});
+        QCOMPARE(view.mainList()->count(), 1);
+        QCOMPARE(view.mainList()->item(0)->text(), QStringLiteral("Overview"));
+        QCOMPARE(view.lowerList()->count(), 0);
+        QVERIFY(view.lowerList()->isHidden());
+        QVERIFY(qobject_cast<kv::OverviewView*>(view.currentPage()));
+        QCOMPARE(view.minimumSize(), QSize(1000, 560));
+    }
+
+    void oneSelectionAcrossBothLists() {
+        kv::DashStore store;
+        kv::DashboardView view(
+            &store, [](int) {}, pagesWithStandIns());
+        view.resize(1120, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QListWidget* main = view.mainList();
+        QListWidget* lower = view.lowerList();
+        // The main list in its own order, the lower list under it.
+        QCOMPARE(main->count(), 2);
+        QCOMPARE(main->item(0)->text(), QStringLiteral("Overview"));
+        QCOMPARE(main->item(1)->text(), QStringLiteral("History"));
+        QCOMPARE(lower->count(), 2);
+        QCOMPARE(lower->item(0)->text(), QStringLiteral("Optimization tips"));
+        QCOMPARE(selectedTitles(main), QStringList{"Overview"});
+        QVERIFY(lower->selectedItems().isEmpty());
+
+        click(lower, kv::DashTab::tips);
+        QCOMPARE(store.selection(), kv::DashTab::tips);
+        QVERIFY(main->selectedItems().isEmpty());
+        QCOMPARE(selectedTitles(lower), QStringList{"Optimization tips"});
+        QCOMPARE(view.currentPage()->objectName(), QStringLiteral("tips"));
+
+        click(main, kv::DashTab::history);
+        QCOMPARE(store.selection(), kv::DashTab::history);
+        QVERIFY(lower->selectedItems().isEmpty());
+        QCOMPARE(selectedTitles(main), QStringList{"History"});
+
+        // A list that tries to leave nothing selected changes nothing.
+        QTest::mouseClick(main->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          main->visualItemRect(itemFor(main, kv::DashTab::history)).center());
+        main->clearSelection();
+        QCOMPARE(store.selection(), kv::DashTab::history);
+        QCOMPARE(selectedTitles(main), QStringList{"History"});
+        QVERIFY(lower->selectedItems().isEmpty());
+
+        // The store moving on its own (a menu action) moves the lists with it.
+        store.setSelection(kv::DashTab::ai);
+        QVERIFY(main->selectedItems().isEmpty());
+        QCOMPARE(selectedTitles(lower), QStringList{"Ask AI"});
+    }
+
+    void opensOnThePageTheStoreNames() {
+        kv::DashStore store;
+        store.setSelection(kv::DashTab::tips);
+        kv::DashboardView view(
+            &store, [](int) {}, pagesWithStandIns());
+        QCOMPARE(view.currentPage()->objectName(), QStringLiteral("tips"));
+        QCOMPARE(selectedTitles(view.lowerList()), QStringList{"Optimization tips"});
+        QVERIFY(view.mainList()->selectedItems().isEmpty());
+    }
+
+    void pagesStartAfreshAndGoLater() {
+        kv::DashStore store;
+        kv::DashboardView view(
+            &store, [](int) {}, pagesWithStandIns());
+        QPointer<QWidget> first = view.currentPage();
+        store.setSelection(kv::DashTab::history);
+        // Not deleted on the spot: the switch may come from inside the old page.
+        QVERIFY(first);
+        QVERIFY(first->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        store.setSelection(kv::DashTab::overview);
+        QVERIFY(view.currentPage() != nullptr);
+        QVERIFY(view.currentPage() != first.data());
+    }
+
+    void helpButtonOpensTheTopic() {
+        kv::DashStore store;
+        store.setTipsTab(0);
+        QStringList order;
+        connect(&store, &kv::DashStore::fieldChanged, this, [&order](const QString& name) { order << name; });
+        kv::DashboardView view(
+            &store, [](int) {}, pagesWithStandIns());
+        view.resize(1120, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QPointer<QWidget> overview = view.currentPage();
+        // The gauge's help button lives inside the page that the press replaces.
+        QToolButton* help = nullptr;
+        for (auto* button : overview->findChildren<QToolButton*>(QStringLiteral("helpButton")))
+            if (button->property("helpTopic").toInt() == 0) help = button;
+        QVERIFY(help);
+        QCOMPARE(help->toolTip(), QStringLiteral("How is this number worked out?"));
+        QTest::mouseClick(help, Qt::LeftButton);
+        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection"}));
+        QCOMPARE(store.tipsTab(), 1);
+        QCOMPARE(store.helpFocus(), std::optional<int>(0));
+        QCOMPARE(store.selection(), kv::DashTab::tips);
+        QCOMPARE(view.currentPage()->objectName(), QStringLiteral("tips"));
+        QTRY_VERIFY(!overview);
+
+        order.clear();
+        kv::openHelpTopic(&store, 6);
+        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection"}));
+        QCOMPARE(store.helpFocus(), std::optional<int>(6));
+    }
+
+    void planSheetOverAnyPage_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("overview") << int(kv::DashTab::overview);
+        QTest::newRow("history") << int(kv::DashTab::history);
+        QTest::newRow("tips") << int(kv::DashTab::tips);
+    }
+    void planSheetOverAnyPage() {
+        QFETCH(int, page);
+        kv::DashStore store;
+        store.setSelection(static_cast<kv::DashTab>(page));
+        kv::DashboardView view(
+            &store, [](int) {}, pagesWithStandIns());
+        view.resize(1120, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.sheet());
+
+        std::optional<bool> answer;
+        kv::PendingPlan plan;
+        plan.items = {{QStringLiteral("Idle build tools"), {QStringLiteral("End xcodebuild (idle 3h)")}, {}}};
+        plan.gain = QStringLiteral("Memory about 1.2GB");
+        plan.decide = [&store, &answer](bool yes) {
+            store.setPending(std::nullopt); // as the application does first
+            answer = yes;
+        };
+        store.setPending(plan);
+        QPointer<kv::PlanSheet> sheet = view.sheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->parentWidget(), &view);
+        QCOMPARE(sheet->planId(), plan.id);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(store.selection(), static_cast<kv::DashTab>(page)); // the page stays beneath
+
+        QPushButton* go = nullptr;
+        for (auto* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == kv::uiText(QStringLiteral("plan.go"))) go = button;
+        QVERIFY(go);
+        QTest::mouseClick(go, Qt::LeftButton);
+        QCOMPARE(answer, std::optional<bool>(true));
+        QVERIFY(!view.sheet());
+        QTRY_VERIFY(!sheet); // closed and gone once its own handler has returned
+    }
+
+    void planWaitingBeforeTheWindowOpens() {
+        kv::DashStore store;
+        kv::PendingPlan plan;
+        plan.items = {{QStringLiteral("Simulators"), {QStringLiteral("Shut down 2 simulators")}, {}}};
+        bool answered = false;
+        plan.decide = [&store, &answered](bool) {
+            store.setPending(std::nullopt);
+            answered = true;
+        };
+        store.setPending(plan);
+        kv::DashboardView view(&store, [](int) {});
+        view.resize(1120, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.sheet());
+        QTRY_VERIFY(view.sheet()->isVisible());
+        QVERIFY(!answered);
+        // The application takes the plan away (for instance a new one replaces it).
+        kv::PendingPlan next;
+        next.items = {{QStringLiteral("Trash"), {QStringLiteral("Empty the Trash")}, {}}};
+        next.decide = [](bool) {};
+        store.setPending(next);
+        QVERIFY(view.sheet());
+        QCOMPARE(view.sheet()->planId(), next.id);
+        QTRY_VERIFY(view.sheet()->isVisible());
+    }
+};
+
+KELVRIN_TEST(DashboardViewTest)
+#include "tst_dashboardview.moc"
