@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 namespace kv {
 
 class PlanSheet : public QDialog {
@@ -12,6 +14,26 @@ class PlanSheet : public QDialog {
 public:
     PlanSheet(const PendingPlan& plan, QWidget* parent = nullptr);
     QUuid planId() const;
+
+    // The answer buttons: cancel and go with work, only the OK button (as cancel) without.
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* goButton() const { return go_; }
+    bool answered() const { return answered_; }
+
+    static constexpr int sheetWidth = 600;
+    static constexpr int listMaxHeight = 340;
+
+public slots:
+    // Escape and the window's close button refuse.
+    void reject() override;
+
+private:
+    void answer(bool yes);
+
+    PendingPlan plan_;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* go_ = nullptr;
+    bool answered_ = false;
 };
 
 } // namespace kv

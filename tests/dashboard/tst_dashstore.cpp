@@ -1,0 +1,153 @@
+// The dashboard store: its pages, a pending plan's work, and the history it reads at most once a minute.
+#include "testmain.h"
+#include "testutil.h"
+
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/history.h"
+#include "dashboard/dashstore.h"
+#include "platform/userdefaults.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr double t0 = 1800000000;
+
+kv::HistoryRecord record(double t, const QString& kind, double swap = 0, std::optional<double> preSwap = {}) {
+    kv::HistoryRecord r;
+    r.t = t;
+    r.kind = kind;
+    r.swapUsed = swap;
+    r.compressed = 2 * kv::bytesPerGB;
+    r.diskFree = 100 * kv::bytesPerGB;
+    r.note = kind + QString::number(qint64(t));
+    if (preSwap) {
+        r.preSwapUsed = preSwap;
+        r.preCompressed = 3 * kv::bytesPerGB;
+        r.preDiskFree = 90 * kv::bytesPerGB;
+        r.preKernel = 1;
+    }
+    return r;
+}
+
+void writeHistory(const QList<kv::HistoryRecord>& records) {
+    QByteArray text;
+    for (const kv::HistoryRecord& r : records)
+        text += *r.toJsonLine() + '\n';
+    QVERIFY(kt::writeFile(kv::History::path(), text));
+}
+
+} // namespace
+
+class DashStoreTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<kt::TempHome> home;
+    double now = t0;
+
+private slots:
+    void init() {
+        home = std::make_unique<kt::TempHome>();
+        now = t0;
+        kv::Clock::setForTest([this] { return now; });
+    }
+    void cleanup() {
+        kv::Clock::setForTest({});
+        home.reset();
+    }
+
+    void pages() {
+        QCOMPARE(kv::allDashTabs().size(), 8);
+        QCOMPARE(kv::allDashTabs().first(), kv::DashTab::overview);
+        QCOMPARE(kv::allDashTabs().last(), kv::DashTab::settings);
+        for (kv::DashTab tab : kv::allDashTabs())
+            QCOMPARE(kv::dashTabFromRaw(kv::dashTabRaw(tab)), std::optional<kv::DashTab>(tab));
+        QCOMPARE(kv::dashTabFromRaw("Overview"), std::nullopt);
+        QCOMPARE(kv::dashTabFromRaw(""), std::nullopt);
+        QCOMPARE(kv::dashTabSymbol(kv::DashTab::ai), QStringLiteral("bubble.left.and.text.bubble.right"));
+        kv::defaults::setString("appLang", "ko");
+        QCOMPARE(kv::dashTabTitle(kv::DashTab::uninstall), QStringLiteral("앱 삭제"));
+        QCOMPARE(kv::dashTabTitle(kv::DashTab::tips), QStringLiteral("시스템 최적화 Tip"));
+        kv::defaults::setString("appLang", "en");
+        QCOMPARE(kv::dashTabTitle(kv::DashTab::uninstall), QStringLiteral("Uninstall apps"));
+        QCOMPARE(kv::dashTabTitle(kv::DashTab::apps), QStringLiteral("Apps"));
+    }
+
+    void hasWork() {
+        kv::PendingPlan p;
+        QVERIFY(!p.hasWork());
+        p.items = {{"Idle tools", {}, {"xcodebuild: in use"}}};
+        QVERIFY(!p.hasWork()); // skipped lines alone are no work
+        p.items.append({"Simulators", {"Shut down 2"}, {}});
+        QVERIFY(p.hasWork());
+        QVERIFY(kv::PendingPlan{}.id != kv::PendingPlan{}.id);
+    }
+
+    void historyIsReadAtMostOncePerMinute() {
+        writeHistory({record(t0 - 100, "sample"), record(t0 - 50, "clean", 1e9, 3e9)});
+        kv::DashStore store;
+        QSignalSpy changes(&store, &kv::DashStore::fieldChanged);
+        store.reloadHistory(); // the first call always reads
+        QCOMPARE(store.history().size(), 2);
+        QCOMPARE(store.cleanLog().size(), 1);
+        QCOMPARE(changes.size(), 2);
+
+        writeHistory({record(t0 - 100, "sample")});
+        now = t0 + 60;
+        store.reloadHistory();
+        QCOMPARE(store.history().size(), 2); // 60 s: unchanged
+        now = t0 + 61;
+        store.reloadHistory();
+        QCOMPARE(store.history().size(), 1);
+        QCOMPARE(store.cleanLog().size(), 0);
+
+        // A clock set back does not freeze the lists.
+        writeHistory({});
+        now = t0 - 3600;
+        store.reloadHistory();
+        QCOMPARE(store.history().size(), 0);
+    }
+
+    void whatTheListsKeep() {
+        QList<kv::HistoryRecord> records;
+        for (int i = 0; i < 955; ++i)
+            records.append(record(t0 - 100000 + i, "sample"));
+        for (int i = 0; i < 45; ++i)
+            records.append(
+                record(t0 - 1000 + i, "clean", 1e9, i % 2 ? std::optional<double>(4e9) : std::nullopt));
+        records.append(record(t0 - 1, "Clean")); // another kind: a chart point, not a log row
+        writeHistory(records);
+        kv::DashStore store;
+        store.reloadHistory();
+        QCOMPARE(store.history().size(), 400);
+        QCOMPARE(store.history().first().date.toSecsSinceEpoch(), qint64(records[records.size() - 400].t));
+        QCOMPARE(store.history().last().date.toSecsSinceEpoch(), qint64(t0 - 1));
+        QCOMPARE(store.history().last().compGB, 2.0);
+        QCOMPARE(store.history().last().diskGB, 100.0);
+
+        const QList<kv::CleanRec>& log = store.cleanLog();
+        QCOMPARE(log.size(), 30);
+        QCOMPARE(log.first().date.toSecsSinceEpoch(), qint64(t0 - 1000 + 44)); // newest first
+        QCOMPARE(log.last().date.toSecsSinceEpoch(), qint64(t0 - 1000 + 15));
+        QCOMPARE(log.first().note, QStringLiteral("clean%1").arg(qint64(t0 - 1000 + 44)));
+        QCOMPARE(log.first().swapFrom, 0.0); // an even record: no before-values
+        QCOMPARE(log.first().diskFrom, 0.0);
+        QCOMPARE(log.first().compFrom, 0.0);
+        QCOMPARE(log[1].swapFrom, 4e9);
+        QCOMPARE(log[1].diskFrom, 90 * kv::bytesPerGB);
+        QCOMPARE(log[1].swapTo, 1e9);
+    }
+
+    void noFileGivesEmptyLists() {
+        kv::DashStore store;
+        store.setHistory({kv::HistPoint{}});
+        store.reloadHistory();
+        QVERIFY(store.history().isEmpty());
+        QVERIFY(store.cleanLog().isEmpty());
+        QVERIFY(store.historyAt.isValid());
+    }
+};
+
+KELVRIN_TEST(DashStoreTest)
+#include "tst_dashstore.moc"
