@@ -126,8 +126,9 @@ void drawBadge(QPainter& p, const QString& text) {
     const QFontMetricsF metrics(font);
     const double h = 9.5;
     const double w = std::max(h, metrics.horizontalAdvance(text) + 3.5);
-    // Bottom right corner, below the arcs, so the level and the needle stay readable.
-    const QRectF pill(gaugeSize - w, gaugeSize - h, w, h);
+    // Bottom right corner, below the arcs, so the level and the needle stay readable; inset by
+    // half the outline so the outline is not cut at the image's edge.
+    const QRectF pill(gaugeSize - w - 0.5, gaugeSize - h - 0.5, w, h);
     p.setPen(QPen(rgb(0.055, 0.065, 0.1), 1));
     p.setBrush(rgb(0.2, 0.52, 1));
     p.drawRoundedRect(pill, h / 2, h / 2);
