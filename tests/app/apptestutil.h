@@ -12,9 +12,7 @@
 
 namespace at {
 
-inline void useLanguage(const QString& code) {
-    kv::defaults::setString(QStringLiteral("appLang"), code);
-}
+using kt::useLanguage;
 
 inline kv::ProcInfo proc(qint32 pid, const QString& comm, double bytes, qint32 ppid = 1,
                          qint64 ageSec = 100) {

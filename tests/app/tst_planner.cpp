@@ -22,7 +22,7 @@ namespace {
 
 constexpr double now = 1800000000;
 
-void useLanguage(const QString& code) { kv::defaults::setString(QStringLiteral("appLang"), code); }
+using kt::useLanguage;
 
 ProcInfo proc(qint32 pid, const QString& comm, qint64 ageSec = 100, double footprint = 0, const QString& args = {},
               qint32 ppid = 1) {

@@ -1,6 +1,7 @@
 #include "testutil.h"
 
 #include "core/globals.h"
+#include "platform/userdefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,8 @@ bool setMtime(const QString& path, double secondsSince1970) {
     times[1] = times[0];
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
+
+void useLanguage(const QString& code) { kv::defaults::setString(QStringLiteral("appLang"), code); }
 
 TempHome::TempHome() : dir_(QDir::tempPath() + "/kelvrin-home-XXXXXX") {
     oldHome_ = kv::home;

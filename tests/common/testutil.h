@@ -17,6 +17,9 @@ bool makeSizedFile(const QString& path, qint64 bytes);
 // Sets a file's modification time to the given seconds since 1970.
 bool setMtime(const QString& path, double secondsSince1970);
 
+// Sets the interface language in the current home's settings ("ko", "en", "de", ...).
+void useLanguage(const QString& code);
+
 // A temporary home for one test: the process-wide paths point into it while it lives.
 class TempHome {
 public:

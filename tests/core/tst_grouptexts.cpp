@@ -32,7 +32,7 @@ class GroupTextsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<kt::TempHome> home;
 
-    static void useLanguage(const QString& code) { kv::defaults::setString(QStringLiteral("appLang"), code); }
+    static void useLanguage(const QString& code) { kt::useLanguage(code); }
 
 private slots:
     void init() { home = std::make_unique<kt::TempHome>(); }
