@@ -93,7 +93,9 @@ private slots:
                               QByteArray("name=build\npid=") + QByteArray::number(::getpid()) + "\n"));
         QVERIFY(kt::writeFile(heavy + "/waiting/b", "name=test\npid=999999999\n"));
 
+        const double availBefore = dfAvail(home.path());
         const Run r = runKelvrin(home.path(), {"--snapshot"});
+        const double availAfter = dfAvail(home.path());
         QCOMPARE(r.status, 0);
         QVERIFY2(r.lines.size() >= 4, qPrintable(r.lines.join('\n')));
 
@@ -115,10 +117,15 @@ private slots:
         const double swapUsed = freeSwapUsed();
         if (swapUsed >= 0)
             QVERIFY(qAbs(parseFormatted(swapMatch.captured(1)) - swapUsed) <= 64.0 * 1048576);
-        const double avail = dfAvail(home.path());
-        QVERIFY(avail >= 0);
-        QVERIFY2(qAbs(parseFormatted(diskMatch.captured(1)) - avail) <= 0.25 * 1073741824,
-                 qPrintable(diskMatch.captured(1) + " vs " + QString::number(avail)));
+        // Other tests write and remove files meanwhile, so the figure is held against what df says
+        // just before and just after, give or take 1 GB (the blocks reserved for root, which a
+        // wrong free-space figure would count, are 5 % of the disk).
+        QVERIFY(availBefore >= 0 && availAfter >= 0);
+        const double shown = parseFormatted(diskMatch.captured(1));
+        QVERIFY2(shown >= qMin(availBefore, availAfter) - 1073741824.0 &&
+                     shown <= qMax(availBefore, availAfter) + 1073741824.0,
+                 qPrintable(diskMatch.captured(1) + " vs " + QString::number(availBefore) + " / " +
+                            QString::number(availAfter)));
     }
 
     void modeChoice_data() {
