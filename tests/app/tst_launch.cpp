@@ -283,16 +283,10 @@ private slots:
     }
 };
 
-class WelcomeTest : public QObject {
+class WelcomeTest : public kt::EnglishHomeTest {
     Q_OBJECT
-    std::unique_ptr<kt::TempHome> home;
 
 private slots:
-    void init() {
-        home = std::make_unique<kt::TempHome>();
-        at::useLanguage("en");
-    }
-    void cleanup() { home.reset(); }
 
     void lines_data() {
         QTest::addColumn<QList<kv::Plan>>("plans");

@@ -115,21 +115,18 @@ private slots:
     }
 };
 
-// Each test gets a home of its own, the English interface and a clock stopped at now.
-class PlanFixture : public QObject {
+// Each test also gets a clock stopped at now.
+class PlanFixture : public kt::EnglishHomeTest {
     Q_OBJECT
-protected:
-    std::unique_ptr<kt::TempHome> home;
 protected slots:
     void init() {
-        home = std::make_unique<kt::TempHome>();
-        useLanguage("en");
+        kt::EnglishHomeTest::init();
         kv::Clock::setForTest([] { return now; });
     }
     void cleanup() {
         kv::hasSimctl = false;
         kv::Clock::setForTest({});
-        home.reset();
+        kt::EnglishHomeTest::cleanup();
     }
 };
 
@@ -339,18 +336,12 @@ private slots:
     }
 };
 
-class TrashPlanTest : public QObject {
+class TrashPlanTest : public kt::EnglishHomeTest {
     Q_OBJECT
-    std::unique_ptr<kt::TempHome> home;
     QString files() const { return kv::Planner::trashDir() + "/files/"; }
     QString info() const { return kv::Planner::trashDir() + "/info/"; }
 
 private slots:
-    void init() {
-        home = std::make_unique<kt::TempHome>();
-        useLanguage("en");
-    }
-    void cleanup() { home.reset(); }
 
     void aMissingTrashIsEmpty() {
         const Plan plan = kv::Planner::trash();

@@ -35,16 +35,10 @@ const kv::MenuEntry& entry(const kv::MenuModel& m, int i) {
 
 } // namespace
 
-class StatusMenuTest : public QObject {
+class StatusMenuTest : public kt::EnglishHomeTest {
     Q_OBJECT
-    std::unique_ptr<kt::TempHome> home;
 
 private slots:
-    void init() {
-        home = std::make_unique<kt::TempHome>();
-        at::useLanguage("en");
-    }
-    void cleanup() { home.reset(); }
 
     void linesInBothLanguages_data() {
         QTest::addColumn<QString>("lang");
@@ -189,16 +183,10 @@ private slots:
     }
 };
 
-class MenuSampleTest : public QObject {
+class MenuSampleTest : public kt::EnglishHomeTest {
     Q_OBJECT
-    std::unique_ptr<kt::TempHome> home;
 
 private slots:
-    void init() {
-        home = std::make_unique<kt::TempHome>();
-        at::useLanguage("en");
-    }
-    void cleanup() { home.reset(); }
 
     void theMenuOpensAtOnceAndUpdatesWhenTheSampleArrives() {
         QAtomicInt samples;

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the tests: temporary homes, files with real blocks, fixture paths.
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace kt {
 // The folder of checked-in fixtures (tests/fixtures).
@@ -35,4 +37,17 @@ private:
     QTemporaryDir dir_;
     QString oldHome_;
 };
+// A test class whose every test function runs in a fresh home with the English interface.
+class EnglishHomeTest : public QObject {
+    Q_OBJECT
+protected:
+    std::unique_ptr<TempHome> home;
+protected slots:
+    void init() {
+        home = std::make_unique<TempHome>();
+        useLanguage(QStringLiteral("en"));
+    }
+    void cleanup() { home.reset(); }
+};
+
 } // namespace kt
