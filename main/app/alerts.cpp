@@ -12,14 +12,6 @@
 
 namespace kv {
 
-QString notificationBody(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
-void notifyPlain(const QString& title, const QString& body) {
-    notify(title, notificationBody(body));
-}
-
 void endIdleTools(const QList<ProcInfo>& tools) {
     // A job may have started since the sample: the queue and the process tree are read again.
     const QSet<qint32> guarded = Planner::protectedNow();

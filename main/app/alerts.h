@@ -2,6 +2,7 @@
 // After every timer sample: ending build and test tools idle for two hours under red pressure
 // with much swap (auto-kill, off by default), and notifications for red memory pressure and low
 // disk (alerts, on by default). Each of the three fires at most once every two hours.
+#include "core/runner.h"
 #include "core/types.h"
 
 #include <QHash>
@@ -15,12 +16,6 @@ inline constexpr double alertInterval = 7200;
 inline constexpr double autoKillSwapLimit = 4 * bytesPerGB;
 inline constexpr double lowDiskLimit = 15 * bytesPerGB;
 
-// A notification body as notify-send shows it: the desktop reads markup in the body, so the
-// names of processes and files in it are escaped.
-QString notificationBody(const QString& text);
-// notify with the body escaped.
-void notifyPlain(const QString& title, const QString& body);
-
 // Ends the chosen idle tools: each is checked again right before its signal (the same process as
 // in the sample, not a build-queue job or below one as the queue is now) and sent SIGTERM.
 void endIdleTools(const QList<ProcInfo>& tools);
@@ -28,7 +23,7 @@ void endIdleTools(const QList<ProcInfo>& tools);
 class Alerts {
 public:
     struct Hooks {
-        std::function<void(const QString& title, const QString& body)> notify = notifyPlain;
+        std::function<void(const QString& title, const QString& body)> notify = kv::notify;
         std::function<void(const QList<ProcInfo>&)> endTools = endIdleTools;
         std::function<QString(const Snapshot&, int kind)> advice; // Planner::advice when empty
     };

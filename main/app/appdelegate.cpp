@@ -122,7 +122,7 @@ AppDelegate::Hooks completed(AppDelegate::Hooks h) {
     if (!h.plans) h.plans = plansForCode;
     if (!h.scan) h.scan = [](qint64 keep) { return Storage::scan(keep); };
     if (!h.alert) h.alert = runModal;
-    if (!h.notify) h.notify = notifyPlain;
+    if (!h.notify) h.notify = notify;
     if (!h.uptime) h.uptime = [] { return Clock::now() - bootTime(); };
     if (!h.registerLoginItem) h.registerLoginItem = registerLoginItem;
     return h;

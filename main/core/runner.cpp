@@ -261,8 +261,9 @@ bool isAlive(qint32 pid) {
 }
 
 void notify(const QString& title, const QString& body) {
-    // After "--" neither text can be read as an option; both are shown as they are.
-    run(QStringLiteral("/usr/bin/notify-send"), {QStringLiteral("--"), title, body}, 10);
+    // After "--" neither text can be read as an option; notification servers read markup in the
+    // body, so it is escaped to be shown as it is.
+    run(QStringLiteral("/usr/bin/notify-send"), {QStringLiteral("--"), title, body.toHtmlEscaped()}, 10);
 }
 
 namespace {

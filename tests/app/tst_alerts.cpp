@@ -226,7 +226,7 @@ private slots:
     void notificationBodiesAreEscaped() {
         kt::ScriptedRunner runner;
         runner.otherwise(0, {});
-        kv::notifyPlain(QStringLiteral("Kelvrin — cleanup finished"),
+        kv::notify(QStringLiteral("Kelvrin — cleanup finished"),
                         QStringLiteral("Moved <b>My & Co</b>.dmg, Ended 2"));
         QCOMPARE(runner.callLines(),
                  QStringList{"/usr/bin/notify-send -- Kelvrin — cleanup finished Moved &lt;b&gt;My &amp; "

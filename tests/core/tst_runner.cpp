@@ -273,6 +273,10 @@ private slots:
         QCOMPARE(calls[0].path, QStringLiteral("/usr/bin/notify-send"));
         QCOMPARE(calls[0].arguments, (QStringList{"--", title, body}));
         QCOMPARE(calls[0].timeout, 10.0);
+        // The desktop reads markup in the body: a file name is shown, not interpreted.
+        kv::notify(title, QStringLiteral("<b>My & Co</b>.dmg"));
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[1].arguments, (QStringList{"--", title, "&lt;b&gt;My &amp; Co&lt;/b&gt;.dmg"}));
     }
 
     void logWritesTimeStampedLines() {
