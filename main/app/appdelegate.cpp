@@ -1,5 +1,7 @@
 #include "app/appdelegate.h"
 
+#include "app/dashservices.h"
+
 #include "app/autostart.h"
 #include "app/dashwindow.h"
 #include "app/statusicon.h"
@@ -248,6 +250,11 @@ void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch) {
         // Read from any thread; busy is written on the main thread alone.
         const auto a = alive.lock();
         return a && *a && busy_;
+    });
+
+    installDashboardServices([alert = hooks_.alert](const QString& message, const QString& info,
+                                                    const QStringList& buttons) {
+        return alert(ModalAlert{message, info, buttons});
     });
 
     refresh(false);

@@ -43,11 +43,22 @@ void fillBackground(QWidget* widget, const QColor& color) {
 
 } // namespace
 
+QList<DashPage>& registeredDashPages(); // dashhooks.cpp
+
 QList<DashPage> dashPages() {
-    return {
+    QList<DashPage> pages{
         {DashTab::overview,
          [](DashStore* store, const DashAction& onAction) { return new OverviewView(store, onAction); }},
     };
+    for (const DashPage& added : std::as_const(registeredDashPages())) {
+        auto same =
+            std::find_if(pages.begin(), pages.end(), [&](const DashPage& p) { return p.tab == added.tab; });
+        if (same != pages.end())
+            *same = added;
+        else
+            pages.append(added);
+    }
+    return pages;
 }
 
 const QList<DashTab>& DashboardView::mainListOrder() {

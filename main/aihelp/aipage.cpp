@@ -1,0 +1,7 @@
+#include "aihelp/aipage.h"
+
+namespace kv {
+
+void registerAIPage() {}
+
+} // namespace kv

@@ -1,0 +1,7 @@
+#include "uninstaller/uninstallpage.h"
+
+namespace kv {
+
+void registerUninstallPage() {}
+
+} // namespace kv
