@@ -110,6 +110,9 @@ private slots:
         h.planGate = &gate;
         h.plans.plans = {plan("Simulators", {"Shut down 2 simulators"})};
         h.plans.words = {kv::cleanupPlanSims};
+        // Two jobs wait in the build queue, so every sample the flow applies shows " 2" too.
+        h.current.queue.waiting = {kv::QueueEntry{}, kv::QueueEntry{}};
+        h.after.queue.waiting = h.current.queue.waiting;
         kv::AppDelegate& d = h.make();
         d.statusItem()->setTitle(QStringLiteral(" 2"));
 
