@@ -1,5 +1,6 @@
 #include "dashboard/dashboardview.h"
 
+#include "dashboard/appspage.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
 #include "dashboard/style.h"
@@ -49,6 +50,7 @@ QList<DashPage> dashPages() {
     QList<DashPage> pages{
         {DashTab::overview,
          [](DashStore* store, const DashAction& onAction) { return new OverviewView(store, onAction); }},
+        {DashTab::apps, [](DashStore* store, const DashAction&) { return new AppsView(store); }},
     };
     for (const DashPage& added : std::as_const(registeredDashPages())) {
         auto same =
