@@ -1,6 +1,7 @@
 #include "dashboard/dashboardview.h"
 
 #include "dashboard/appspage.h"
+#include "dashboard/historypage.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
 #include "dashboard/style.h"
@@ -51,6 +52,7 @@ QList<DashPage> dashPages() {
         {DashTab::overview,
          [](DashStore* store, const DashAction& onAction) { return new OverviewView(store, onAction); }},
         {DashTab::apps, [](DashStore* store, const DashAction&) { return new AppsView(store); }},
+        {DashTab::history, [](DashStore* store, const DashAction&) { return new HistoryView(store); }},
     };
     for (const DashPage& added : std::as_const(registeredDashPages())) {
         auto same =
