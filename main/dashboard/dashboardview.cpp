@@ -4,6 +4,7 @@
 #include "dashboard/historypage.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
+#include "dashboard/settingspage.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
@@ -53,6 +54,7 @@ QList<DashPage> dashPages() {
          [](DashStore* store, const DashAction& onAction) { return new OverviewView(store, onAction); }},
         {DashTab::apps, [](DashStore* store, const DashAction&) { return new AppsView(store); }},
         {DashTab::history, [](DashStore* store, const DashAction&) { return new HistoryView(store); }},
+        {DashTab::settings, [](DashStore*, const DashAction&) { return new SettingsView; }},
     };
     for (const DashPage& added : std::as_const(registeredDashPages())) {
         auto same =
