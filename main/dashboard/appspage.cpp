@@ -9,6 +9,7 @@
 #include "dashboard/dashhooks.h"
 #include "dashboard/groupicon.h"
 #include "dashboard/memorytab.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/style.h"
 
 #include <QCoreApplication>
@@ -25,16 +26,6 @@
 
 namespace kv {
 namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wrap = false) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText); // process and app names are shown as they are
-    label->setText(text);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    ui::setTextColor(label, color);
-    return label;
-}
 
 QString genericExplanation() {
     return L(QStringLiteral(
@@ -137,27 +128,14 @@ void AppsHeader::mouseReleaseEvent(QMouseEvent* event) {
 AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(store) {
     memoryTotal_ = std::max(physicalMemory(), 1.0);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
-    auto* column = new QWidget;
-    column->setAutoFillBackground(false);
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(48, 48, 48, 48);
+    QVBoxLayout* col = scrollingColumn(this, 48);
     col->setSpacing(16);
     auto* title =
-        plainLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold, true), ui::primary());
+        plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold, true), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     col->addWidget(title);
     const QString total = formatBytes(physicalMemory());
-    auto* note = plainLabel(
+    auto* note = plainTextLabel(
         isKorean()
             ? QStringLiteral("메모리를 쓰는 프로그램을 모두 보여 드립니다. 막대는 전체 메모리(") + total +
                   QStringLiteral(") 대비 비율입니다. 이름을 누르면 설명이 나옵니다.")
@@ -172,7 +150,6 @@ AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(
     cardBody_ = card->body();
     col->addWidget(card);
     col->addStretch(1);
-    scroll->setWidget(column);
 
     connect(store_, &DashStore::fieldChanged, this, &AppsView::onField);
     rebuild();
@@ -256,23 +233,24 @@ QWidget* AppsView::detailPanel(const DashRow& row, qsizetype position) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(40, 0, 0, 0);
     layout->setSpacing(6);
-    auto* explanation = plainLabel(explanationFor(row.raw, position), ui::font(13), ui::secondary(), true);
+    auto* explanation =
+        plainTextLabel(explanationFor(row.raw, position), ui::font(13), ui::secondary(), true);
     explanation->setObjectName(QStringLiteral("explanation"));
     layout->addWidget(explanation);
     const QString advice = groupAdvice(row.raw);
     if (!advice.isEmpty()) {
-        auto* label = plainLabel(advice, ui::font(13, QFont::Medium), ui::primary(), true);
+        auto* label = plainTextLabel(advice, ui::font(13, QFont::Medium), ui::primary(), true);
         label->setObjectName(QStringLiteral("advice"));
         layout->addWidget(label);
     }
-    auto* count = plainLabel(isKorean() ? QStringLiteral("프로세스 %1개").arg(row.count)
-                                        : localizedFormat(QStringLiteral("%d processes"), row.count),
-                             ui::font(12), ui::tertiary());
+    auto* count = plainTextLabel(isKorean() ? QStringLiteral("프로세스 %1개").arg(row.count)
+                                            : localizedFormat(QStringLiteral("%d processes"), row.count),
+                                 ui::font(12), ui::tertiary());
     count->setObjectName(QStringLiteral("processCount"));
     layout->addWidget(count);
     if (row.procs.isEmpty()) return panel;
 
-    auto* header = plainLabel(
+    auto* header = plainTextLabel(
         L(QStringLiteral("프로그램별 (메모리 큰 순서)"), QStringLiteral("By program (largest memory first)")),
         ui::font(12, QFont::DemiBold), ui::secondary());
     header->setContentsMargins(0, 6, 0, 0);
@@ -310,18 +288,18 @@ QWidget* AppsView::processRow(const DashProc& proc) {
     layout->setSpacing(2);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    auto* name = plainLabel(proc.name, ui::font(13), ui::primary());
+    auto* name = plainTextLabel(proc.name, ui::font(13), ui::primary());
     name->setObjectName(QStringLiteral("processName"));
     line->addWidget(name);
     if (!proc.owner.isEmpty()) {
-        auto* owner = plainLabel(L(QStringLiteral("딸린 앱: "), QStringLiteral("App: ")) + proc.owner,
-                                 ui::font(12), ui::tertiary());
+        auto* owner = plainTextLabel(L(QStringLiteral("딸린 앱: "), QStringLiteral("App: ")) + proc.owner,
+                                     ui::font(12), ui::tertiary());
         owner->setObjectName(QStringLiteral("owner"));
         line->addWidget(owner);
     }
     line->addStretch(1);
     line->addSpacing(8);
-    line->addWidget(plainLabel(formatBytes(proc.bytes), ui::font(13), ui::secondary()));
+    line->addWidget(plainTextLabel(formatBytes(proc.bytes), ui::font(13), ui::secondary()));
     if (proc.canQuit) {
         auto* end = new QPushButton(L(QStringLiteral("끝내기"), QStringLiteral("End")));
         end->setObjectName(QStringLiteral("endButton"));
@@ -335,14 +313,14 @@ QWidget* AppsView::processRow(const DashProc& proc) {
         });
         line->addWidget(end);
     } else {
-        auto* protectedText = plainLabel(L(QStringLiteral("끝낼 수 없음"), QStringLiteral("Protected")),
-                                         ui::font(11), ui::tertiary());
+        auto* protectedText = plainTextLabel(L(QStringLiteral("끝낼 수 없음"), QStringLiteral("Protected")),
+                                             ui::font(11), ui::tertiary());
         protectedText->setObjectName(QStringLiteral("protected"));
         line->addWidget(protectedText);
     }
     layout->addLayout(line);
     if (const std::optional<QString> note = quitNote(proc)) {
-        auto* label = plainLabel(*note, ui::font(12), ui::secondary(), true);
+        auto* label = plainTextLabel(*note, ui::font(12), ui::secondary(), true);
         label->setObjectName(QStringLiteral("quitNote"));
         layout->addWidget(label);
     }

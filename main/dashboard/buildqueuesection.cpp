@@ -1,6 +1,7 @@
 #include "dashboard/buildqueuesection.h"
 
 #include "core/text/text.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
@@ -15,15 +16,6 @@
 
 namespace kv {
 namespace {
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
-    ui::setTextColor(label, color);
-    return label;
-}
 
 QPushButton* button(const QString& text, const QString& name) {
     auto* b = new QPushButton(text);
@@ -108,7 +100,7 @@ void BuildQueueSection::rebuild() {
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 8, 0, 8);
     col->setSpacing(8);
-    col->addWidget(textLabel(
+    col->addWidget(plainTextLabel(
         L(QStringLiteral(
               "AI 코딩 도구가 빌드와 시험을 한꺼번에 돌려 맥이 멈추지 않게 차례를 세웁니다. 켜면 작은 명령 "
               "파일 하나를 사용자 폴더(~/.local/bin)에 둡니다. 다른 파일은 고치지 않습니다."),
@@ -116,7 +108,7 @@ void BuildQueueSection::rebuild() {
               "Lines up the builds and tests your AI coding tools start, so they do not all run at once "
               "and stall the Mac. Turning it on puts one small command file in your user folder "
               "(~/.local/bin). No other files are changed.")),
-        ui::font(12), ui::secondary()));
+        ui::font(12), ui::secondary(), true));
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
@@ -158,17 +150,17 @@ void BuildQueueSection::rebuild() {
     col->addLayout(controls);
 
     if (note_) {
-        auto* note = textLabel(*note_, ui::font(12), ui::orange());
+        auto* note = plainTextLabel(*note_, ui::font(12), ui::orange(), true);
         note->setObjectName(QStringLiteral("note"));
         col->addWidget(note);
     }
     if (on_) {
-        col->addWidget(
-            textLabel(L(QStringLiteral("아래 문장을 복사해 쓰는 AI 도구의 규칙 파일에 붙여 넣으세요. 앱이 그 "
-                                       "파일을 대신 고치지는 않습니다."),
-                        QStringLiteral("Copy the text below and paste it into your AI tool's rules file. "
-                                       "The app does not edit that file for you.")),
-                      ui::font(12), ui::secondary()));
+        col->addWidget(plainTextLabel(
+            L(QStringLiteral("아래 문장을 복사해 쓰는 AI 도구의 규칙 파일에 붙여 넣으세요. 앱이 그 "
+                             "파일을 대신 고치지는 않습니다."),
+              QStringLiteral("Copy the text below and paste it into your AI tool's rules file. "
+                             "The app does not edit that file for you.")),
+            ui::font(12), ui::secondary(), true));
         auto* rules = new QLabel(BuildQueue::rulesText());
         rules->setObjectName(QStringLiteral("rulesText"));
         rules->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "dashboard/formrows.h"
 
 #include "dashboard/card.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/style.h"
 
 #include <QFrame>
@@ -39,18 +40,8 @@ QWidget* captionedLabel(const QString& title, const QString& caption) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(3);
-    auto* top = new QLabel(title);
-    top->setTextFormat(Qt::PlainText);
-    top->setFont(ui::font(13));
-    top->setWordWrap(true);
-    ui::setTextColor(top, ui::primary());
-    auto* below = new QLabel(caption);
-    below->setTextFormat(Qt::PlainText);
-    below->setFont(ui::font(12));
-    below->setWordWrap(true);
-    ui::setTextColor(below, ui::secondary());
-    layout->addWidget(top);
-    layout->addWidget(below);
+    layout->addWidget(plainTextLabel(title, ui::font(13), ui::primary(), true));
+    layout->addWidget(plainTextLabel(caption, ui::font(12), ui::secondary(), true));
     return box;
 }
 

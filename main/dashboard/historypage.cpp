@@ -5,6 +5,7 @@
 #include "core/text/text.h"
 #include "dashboard/card.h"
 #include "dashboard/historycharts.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/style.h"
 
 #include <QFrame>
@@ -18,16 +19,6 @@
 
 namespace kv {
 namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wrap = false) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText); // notes come from the history file
-    label->setText(text);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    ui::setTextColor(label, color);
-    return label;
-}
 
 // A one-line label that shrinks its font down to 0.7 of its size before it would be cut.
 class FitLabel : public QLabel {
@@ -92,20 +83,8 @@ const QList<Kind>& kinds() {
 } // namespace
 
 HistoryView::HistoryView(DashStore* store, QWidget* parent) : QWidget(parent), store_(store) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    column_ = new QVBoxLayout(page);
-    column_->setContentsMargins(30, 30, 30, 30);
+    column_ = scrollingColumn(this, 30);
     column_->setSpacing(0);
-    scroll->setWidget(page);
 
     connect(store_, &DashStore::fieldChanged, this, &HistoryView::onField);
     rebuild();
@@ -178,14 +157,15 @@ void HistoryView::rebuild() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
     col->addWidget(
-        plainLabel(uiText(QStringLiteral("hist.title")), ui::font(26, QFont::Bold, true), ui::primary()));
-    auto* logHeading = plainLabel(L(QStringLiteral("최적화 이력"), QStringLiteral("Optimization history")),
-                                  ui::font(18, QFont::DemiBold), ui::primary());
+        plainTextLabel(uiText(QStringLiteral("hist.title")), ui::font(26, QFont::Bold, true), ui::primary()));
+    auto* logHeading =
+        plainTextLabel(L(QStringLiteral("최적화 이력"), QStringLiteral("Optimization history")),
+                       ui::font(18, QFont::DemiBold), ui::primary());
     logHeading->setContentsMargins(0, 6, 0, 0);
     col->addWidget(logHeading);
     col->addWidget(logCard());
-    auto* trendHeading = plainLabel(L(QStringLiteral("추이"), QStringLiteral("Trends")),
-                                    ui::font(18, QFont::DemiBold), ui::primary());
+    auto* trendHeading = plainTextLabel(L(QStringLiteral("추이"), QStringLiteral("Trends")),
+                                        ui::font(18, QFont::DemiBold), ui::primary());
     trendHeading->setContentsMargins(0, 14, 0, 0);
     col->addWidget(trendHeading);
 
@@ -228,10 +208,10 @@ void HistoryView::rebuild() {
             auto* layout = new QVBoxLayout(box);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(10);
-            layout->addWidget(plainLabel(uiText(QString::fromLatin1(trend.key)),
-                                         ui::font(14, QFont::DemiBold), ui::primary()));
-            layout->addWidget(plainLabel(L(QString::fromUtf8(trend.ko), QString::fromUtf8(trend.en)),
-                                         ui::font(13), ui::secondary(), true));
+            layout->addWidget(plainTextLabel(uiText(QString::fromLatin1(trend.key)),
+                                             ui::font(14, QFont::DemiBold), ui::primary()));
+            layout->addWidget(plainTextLabel(L(QString::fromUtf8(trend.ko), QString::fromUtf8(trend.en)),
+                                             ui::font(13), ui::secondary(), true));
             const auto member = trend.value;
             auto* chart = new TrendChart(
                 points, [member](const HistPoint& p) { return p.*member; }, trend.color);
@@ -243,7 +223,8 @@ void HistoryView::rebuild() {
             col->addWidget(card);
         }
     } else {
-        auto* empty = plainLabel(uiText(QStringLiteral("hist.empty")), ui::font(14), ui::secondary(), true);
+        auto* empty =
+            plainTextLabel(uiText(QStringLiteral("hist.empty")), ui::font(14), ui::secondary(), true);
         empty->setObjectName(QStringLiteral("historyEmpty"));
         col->addWidget(empty);
     }
@@ -257,7 +238,7 @@ QWidget* HistoryView::logCard() {
     card->setObjectName(QStringLiteral("logCard"));
     card->body()->setAlignment(Qt::AlignTop); // full width, so wrapped text gets the height it needs
     if (store_->cleanLog().isEmpty()) {
-        auto* empty = plainLabel(
+        auto* empty = plainTextLabel(
             L(QStringLiteral("아직 최적화한 기록이 없습니다. 개요 화면의 「최적화」를 누르면 여기에 "
                              "전후 변화가 남습니다."),
               QStringLiteral("No optimization yet. After you press Optimize on the Overview, the "
@@ -285,7 +266,7 @@ QWidget* HistoryView::logTable() {
                               L(QStringLiteral("압축 메모리"), QStringLiteral("Compressed")),
                               L(QStringLiteral("디스크 여유"), QStringLiteral("Disk free"))};
     for (int c = 0; c < headers.size(); ++c) {
-        auto* head = plainLabel(headers[c], ui::font(13, QFont::DemiBold), ui::secondary());
+        auto* head = plainTextLabel(headers[c], ui::font(13, QFont::DemiBold), ui::secondary());
         head->setAlignment(c < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
         head->setContentsMargins(0, 0, 0, 10);
         grid->addWidget(head, 0, c);
@@ -297,11 +278,11 @@ QWidget* HistoryView::logTable() {
     int r = 1;
     grid->addWidget(divider(), r++, 0, 1, 5);
     for (const CleanRec& rec : store_->cleanLog()) {
-        auto* when = plainLabel(dateText(rec.date), ui::font(15, QFont::Medium), ui::primary());
+        auto* when = plainTextLabel(dateText(rec.date), ui::font(15, QFont::Medium), ui::primary());
         when->setObjectName(QStringLiteral("logWhen"));
         when->setContentsMargins(0, 14, 0, 14);
         grid->addWidget(when, r, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        auto* what = plainLabel(workText(rec), ui::font(15), ui::secondary(), true);
+        auto* what = plainTextLabel(workText(rec), ui::font(15), ui::secondary(), true);
         what->setObjectName(QStringLiteral("logWhat"));
         what->setContentsMargins(0, 14, 0, 14);
         grid->addWidget(what, r, 1, Qt::AlignVCenter);
@@ -315,7 +296,7 @@ QWidget* HistoryView::logTable() {
             auto* stack = new QVBoxLayout(box);
             stack->setContentsMargins(0, 14, 0, 14);
             stack->setSpacing(3);
-            auto* main = plainLabel(
+            auto* main = plainTextLabel(
                 cell.main, ui::font(cell.single ? 17 : 18, cell.single ? QFont::DemiBold : QFont::Bold, true),
                 cell.color);
             main->setObjectName(QStringLiteral("deltaMain"));

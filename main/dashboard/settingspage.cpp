@@ -5,6 +5,7 @@
 #include "dashboard/buildqueuesection.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/formrows.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/style.h"
 #include "platform/userdefaults.h"
 
@@ -39,20 +40,8 @@ QString SettingsView::aboutText() {
 }
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(30, 30, 30, 30);
+    QVBoxLayout* col = scrollingColumn(this, 30);
     col->setSpacing(22);
-    scroll->setWidget(page);
 
     // Language.
     langValue_ = defaults::hasValue(QStringLiteral("appLang"))
