@@ -36,8 +36,8 @@ void setKeep(qint64 n) {
 int maxHeavy() {
     return readMaxHeavy();
 }
-void setMaxHeavy(int n) {
-    writeMaxHeavy(n);
+bool setMaxHeavy(int n) {
+    return writeMaxHeavy(n);
 }
 
 } // namespace kv::Settings
@@ -57,13 +57,14 @@ int readMaxHeavy() {
     return static_cast<int>(n);
 }
 
-void writeMaxHeavy(qint64 n) {
+bool writeMaxHeavy(qint64 n) {
     // Written through a temporary file that replaces max, so heavy.sh never reads half a number.
     QDir().mkpath(heavyDir);
     QSaveFile file(heavyDir + QStringLiteral("/max"));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QByteArray::number(n) + '\n');
-    file.commit();
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray text = QByteArray::number(n) + '\n';
+    if (file.write(text) != text.size()) return false;
+    return file.commit();
 }
 
 } // namespace kv

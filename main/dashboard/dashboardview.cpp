@@ -1,7 +1,10 @@
 #include "dashboard/dashboardview.h"
 
+#include "dashboard/appspage.h"
+#include "dashboard/historypage.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
+#include "dashboard/settingspage.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
@@ -49,6 +52,9 @@ QList<DashPage> dashPages() {
     QList<DashPage> pages{
         {DashTab::overview,
          [](DashStore* store, const DashAction& onAction) { return new OverviewView(store, onAction); }},
+        {DashTab::apps, [](DashStore* store, const DashAction&) { return new AppsView(store); }},
+        {DashTab::history, [](DashStore* store, const DashAction&) { return new HistoryView(store); }},
+        {DashTab::settings, [](DashStore*, const DashAction&) { return new SettingsView; }},
     };
     for (const DashPage& added : std::as_const(registeredDashPages())) {
         auto same =

@@ -100,6 +100,8 @@ void DashStore::reloadHistory() {
         c.diskTo = r.diskFree;
         c.compFrom = r.preCompressed.value_or(0);
         c.compTo = r.compressed;
+        c.hasBefore = r.preSwapUsed.has_value() || r.preCompressed.has_value() || r.preDiskFree.has_value();
+        c.plans = r.plans;
         log.append(c);
     }
     setCleanLog(log);

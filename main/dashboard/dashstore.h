@@ -48,6 +48,10 @@ struct CleanRec {
     double diskTo = 0;
     double compFrom = 0;
     double compTo = 0;
+    // Whether the record holds the values before the cleanup: a "from" of 0 is then a real 0.
+    bool hasBefore = false;
+    // The plan words of the cleanup (cleanupPlan*); empty in records written before they were kept.
+    QStringList plans;
 };
 
 struct PendingPlanItem {

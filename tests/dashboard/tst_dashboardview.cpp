@@ -19,7 +19,9 @@ namespace {
 
 // Pages that stand in for the ones still to come, so both sidebar lists have rows.
 QList<kv::DashPage> pagesWithStandIns() {
-    QList<kv::DashPage> pages = kv::dashPages();
+    QList<kv::DashPage> pages;
+    for (const kv::DashPage& page : kv::dashPages())
+        if (page.tab == kv::DashTab::overview) pages.append(page);
     for (kv::DashTab tab : {kv::DashTab::history, kv::DashTab::tips, kv::DashTab::ai}) {
         pages.append({tab, [tab](kv::DashStore*, const kv::DashAction&) {
                           auto* page = new QLabel(kv::dashTabRaw(tab));
@@ -65,10 +67,17 @@ private slots:
     void sidebarListsOnlyPagesThatExist() {
         kv::DashStore store;
         kv::DashboardView view(&store, [](int) {});
-        QCOMPARE(view.mainList()->count(), 1);
-        QCOMPARE(view.mainList()->item(0)->text(), QStringLiteral("Overview"));
-        QCOMPARE(view.lowerList()->count(), 0);
-        QVERIFY(view.lowerList()->isHidden());
+        // The pages that exist, each in its place of the main list's order.
+        QStringList expected;
+        for (kv::DashTab tab : kv::DashboardView::mainListOrder())
+            for (const kv::DashPage& page : kv::dashPages())
+                if (page.tab == tab) expected << kv::dashTabTitle(tab);
+        QStringList shown;
+        for (int i = 0; i < view.mainList()->count(); ++i)
+            shown << view.mainList()->item(i)->text();
+        QCOMPARE(shown, expected);
+        QVERIFY(shown.contains(QStringLiteral("Settings")));
+        QCOMPARE(view.lowerList()->count() == 0, view.lowerList()->isHidden());
         QVERIFY(qobject_cast<kv::OverviewView*>(view.currentPage()));
         QCOMPARE(view.minimumSize(), QSize(1000, 560));
     }

@@ -1,0 +1,358 @@
+#include "dashboard/appspage.h"
+
+#include "core/endprocess.h"
+#include "core/grouptexts.h"
+#include "core/levels.h"
+#include "core/snapshot.h"
+#include "core/text/text.h"
+#include "dashboard/card.h"
+#include "dashboard/dashhooks.h"
+#include "dashboard/groupicon.h"
+#include "dashboard/memorytab.h"
+#include "dashboard/pageparts.h"
+#include "dashboard/style.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+QString genericExplanation() {
+    return L(QStringLiteral(
+                 "지금 메모리를 쓰고 있는 프로그램입니다. 쓰고 있지 않다면 종료해도 됩니다. 저장하지 않은 "
+                 "작업이 있는지 먼저 확인하세요."),
+             QStringLiteral(
+                 "A program using memory right now. If you are not using it, you can quit it. Check for "
+                 "unsaved work first."));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// AppsHeader
+
+AppsHeader::AppsHeader(const DashRow& row, const LabelPaths& appPaths, const QColor& tint, double memoryTotal,
+                       bool selected, QWidget* parent)
+    : QWidget(parent), raw_(row.raw), title_(groupDisplayTitle(row.raw)), size_(formatBytes(row.bytes)),
+      bytes_(row.bytes), total_(std::max(memoryTotal, 1.0)), tint_(tint), selected_(selected) {
+    setObjectName(QStringLiteral("programHeader"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    appIcon_ = appPaths.contains(row.raw);
+    icon_ = groupIcon(row.raw, appPaths, tint, 18, devicePixelRatioF());
+}
+
+qreal AppsHeader::barWidth() const {
+    return std::max(0, width() - iconCell - titleWidth - sizeWidth - 3 * spacing);
+}
+
+qreal AppsHeader::fillWidth(qreal barWidth) const {
+    return MemoryRow::shareFillWidth(barWidth, bytes_, total_);
+}
+
+QSize AppsHeader::sizeHint() const {
+    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + 200, 28);
+}
+
+QSize AppsHeader::minimumSizeHint() const {
+    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + 60, 28);
+}
+
+void AppsHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal h = height();
+    const qreal cy = h / 2;
+    const QSizeF iconSize = icon_.deviceIndependentSize();
+    painter.drawPixmap(QPointF((iconCell - iconSize.width()) / 2, cy - iconSize.height() / 2), icon_);
+    qreal x = iconCell + spacing;
+
+    const QFont titleFont = ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal);
+    painter.setFont(titleFont);
+    painter.setPen(ui::primary());
+    painter.drawText(QRectF(x, 0, titleWidth, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, titleWidth));
+    x += titleWidth + spacing;
+
+    const qreal bar = barWidth();
+    QPainterPath track;
+    track.addRoundedRect(QRectF(x, cy - 4, bar, 8), 4, 4);
+    painter.fillPath(track, ui::withAlpha(ui::secondary(), 0.16));
+    const qreal fill = fillWidth(bar);
+    QLinearGradient gradient(QPointF(x, 0), QPointF(x + fill, 0));
+    gradient.setColorAt(0, ui::withAlpha(tint_, 0.6));
+    gradient.setColorAt(1, tint_);
+    QPainterPath filled;
+    filled.addRoundedRect(QRectF(x, cy - 4, fill, 8), 4, 4);
+    painter.fillPath(filled, gradient);
+
+    painter.setFont(ui::font(14, QFont::Medium));
+    painter.setPen(ui::primary());
+    painter.drawText(QRectF(width() - sizeWidth, 0, sizeWidth, h),
+                     Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, size_);
+}
+
+void AppsHeader::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AppsHeader::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tap =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (!tap) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    emit tapped(raw_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// AppsView
+
+AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(store) {
+    memoryTotal_ = std::max(physicalMemory(), 1.0);
+
+    QVBoxLayout* col = scrollingColumn(this, 48);
+    col->setSpacing(16);
+    auto* title =
+        plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold, true), ui::primary());
+    title->setObjectName(QStringLiteral("title"));
+    col->addWidget(title);
+    const QString total = formatBytes(physicalMemory());
+    auto* note = plainTextLabel(
+        isKorean()
+            ? QStringLiteral("메모리를 쓰는 프로그램을 모두 보여 드립니다. 막대는 전체 메모리(") + total +
+                  QStringLiteral(") 대비 비율입니다. 이름을 누르면 설명이 나옵니다.")
+            : localizedFormat(QStringLiteral("Every program using memory is listed. Bars show the share of "
+                                             "total memory (%@). Tap a name for details."),
+                              total),
+        ui::font(13), ui::secondary(), true);
+    note->setObjectName(QStringLiteral("note"));
+    col->addWidget(note);
+    auto* card = new Card;
+    card->body()->setAlignment(Qt::AlignTop);
+    cardBody_ = card->body();
+    col->addWidget(card);
+    col->addStretch(1);
+
+    connect(store_, &DashStore::fieldChanged, this, &AppsView::onField);
+    rebuild();
+}
+
+void AppsView::onField(const QString& name) {
+    if (name == u"rows" || name == u"levelRaw" || name == u"appPaths") rebuild();
+}
+
+QColor AppsView::levelColor(int levelRaw) {
+    if (levelRaw == 0) return ui::green();
+    if (levelRaw == 1) return ui::orange();
+    return ui::red();
+}
+
+QString AppsView::explanationFor(const QString& raw, qsizetype position) {
+    const QString e = groupExplanation(raw);
+    // The explanation of a label without its own speaks of the biggest user: true of the first row only.
+    if (position > 0 && e == groupExplanation(QStringLiteral("__none__"))) return genericExplanation();
+    return e;
+}
+
+std::optional<QString> AppsView::quitNote(const DashProc& proc) const {
+    const auto it = quitNote_.constFind(keyOf(proc));
+    if (it == quitNote_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void AppsView::toggleSelection(const QString& raw) {
+    if (sel_ == raw)
+        sel_.reset();
+    else
+        sel_ = raw;
+    rebuild();
+}
+
+void AppsView::setQuitNote(const ProcKey& key, const QString& note) {
+    quitNote_.insert(key, note);
+    rebuild();
+}
+
+// The rows are made anew from the store. The old ones may be running the handler that led here
+// (a tap, the fold button), so they leave the screen now and are deleted afterwards.
+void AppsView::rebuild() {
+    if (rowsBox_) {
+        cardBody_->removeWidget(rowsBox_);
+        rowsBox_->hide();
+        rowsBox_->deleteLater();
+    }
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("rows"));
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(18);
+    const QColor tint = levelColor(store_->levelRaw());
+    const QList<DashRow>& all = store_->rows();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        rows->addWidget(programRow(all[i], i, tint));
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    cardBody_->addWidget(box);
+    rowsBox_ = box;
+}
+
+QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QColor& tint) {
+    auto* widget = new QWidget;
+    widget->setObjectName(QStringLiteral("programRow"));
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const bool open = sel_ == row.raw;
+    auto* header = new AppsHeader(row, store_->appPaths(), tint, memoryTotal_, open);
+    connect(header, &AppsHeader::tapped, this, &AppsView::toggleSelection);
+    layout->addWidget(header);
+    if (open) layout->addWidget(detailPanel(row, position));
+    return widget;
+}
+
+QWidget* AppsView::detailPanel(const DashRow& row, qsizetype position) {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("detailPanel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(40, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* explanation =
+        plainTextLabel(explanationFor(row.raw, position), ui::font(13), ui::secondary(), true);
+    explanation->setObjectName(QStringLiteral("explanation"));
+    layout->addWidget(explanation);
+    const QString advice = groupAdvice(row.raw);
+    if (!advice.isEmpty()) {
+        auto* label = plainTextLabel(advice, ui::font(13, QFont::Medium), ui::primary(), true);
+        label->setObjectName(QStringLiteral("advice"));
+        layout->addWidget(label);
+    }
+    auto* count = plainTextLabel(isKorean() ? QStringLiteral("프로세스 %1개").arg(row.count)
+                                            : localizedFormat(QStringLiteral("%d processes"), row.count),
+                                 ui::font(12), ui::tertiary());
+    count->setObjectName(QStringLiteral("processCount"));
+    layout->addWidget(count);
+    if (row.procs.isEmpty()) return panel;
+
+    auto* header = plainTextLabel(
+        L(QStringLiteral("프로그램별 (메모리 큰 순서)"), QStringLiteral("By program (largest memory first)")),
+        ui::font(12, QFont::DemiBold), ui::secondary());
+    header->setContentsMargins(0, 6, 0, 0);
+    layout->addWidget(header);
+    const qsizetype total = row.procs.size();
+    const qsizetype shown = showAllProcs_ || total <= foldedProcs ? total : foldedProcs;
+    for (qsizetype i = 0; i < shown; ++i)
+        layout->addWidget(processRow(row.procs[i]));
+    if (total > foldedProcs) {
+        const QString text = showAllProcs_ ? L(QStringLiteral("접기"), QStringLiteral("Show fewer"))
+                             : isKorean()  ? QStringLiteral("모두 보기(%1개)").arg(total)
+                                           : localizedFormat(QStringLiteral("Show all (%d)"), total);
+        auto* fold = new QPushButton(text);
+        fold->setObjectName(QStringLiteral("foldButton"));
+        fold->setFlat(true);
+        fold->setCursor(Qt::PointingHandCursor);
+        fold->setFont(ui::font(12));
+        ui::setTextColor(fold, ui::accent());
+        fold->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+        connect(fold, &QPushButton::clicked, this, [this] {
+            showAllProcs_ = !showAllProcs_;
+            rebuild();
+        });
+        layout->addWidget(fold, 0, Qt::AlignLeft);
+    }
+    return panel;
+}
+
+QWidget* AppsView::processRow(const DashProc& proc) {
+    auto* widget = new QWidget;
+    widget->setObjectName(QStringLiteral("processRow"));
+    widget->setProperty("pid", proc.pid);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    auto* name = plainTextLabel(proc.name, ui::font(13), ui::primary());
+    name->setObjectName(QStringLiteral("processName"));
+    line->addWidget(name);
+    if (!proc.owner.isEmpty()) {
+        auto* owner = plainTextLabel(L(QStringLiteral("딸린 앱: "), QStringLiteral("App: ")) + proc.owner,
+                                     ui::font(12), ui::tertiary());
+        owner->setObjectName(QStringLiteral("owner"));
+        line->addWidget(owner);
+    }
+    line->addStretch(1);
+    line->addSpacing(8);
+    line->addWidget(plainTextLabel(formatBytes(proc.bytes), ui::font(13), ui::secondary()));
+    if (proc.canQuit) {
+        auto* end = new QPushButton(L(QStringLiteral("끝내기"), QStringLiteral("End")));
+        end->setObjectName(QStringLiteral("endButton"));
+        end->setFont(ui::font(12));
+        // The question is asked from the event loop, not from inside this button's click: a refresh
+        // while it is open rebuilds the rows and deletes this button.
+        connect(end, &QPushButton::clicked, this, [page = QPointer<AppsView>(this), proc] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [page, proc] { confirmQuit(page, proc); },
+                Qt::QueuedConnection);
+        });
+        line->addWidget(end);
+    } else {
+        auto* protectedText = plainTextLabel(L(QStringLiteral("끝낼 수 없음"), QStringLiteral("Protected")),
+                                             ui::font(11), ui::tertiary());
+        protectedText->setObjectName(QStringLiteral("protected"));
+        line->addWidget(protectedText);
+    }
+    layout->addLayout(line);
+    if (const std::optional<QString> note = quitNote(proc)) {
+        auto* label = plainTextLabel(*note, ui::font(12), ui::secondary(), true);
+        label->setObjectName(QStringLiteral("quitNote"));
+        layout->addWidget(label);
+    }
+    return widget;
+}
+
+void AppsView::confirmQuit(QPointer<AppsView> page, DashProc proc) {
+    const QString message = isKorean()
+                                ? QStringLiteral("「") + proc.name + QStringLiteral("」 을(를) 끝낼까요?")
+                                : localizedFormat(QStringLiteral("End \"%@\"?"), proc.name);
+    const QString info =
+        L(QStringLiteral(
+              "정중한 종료 신호만 보냅니다(강제 종료 아님). 저장하지 않은 작업이 있으면 잃을 수 있고, 딸린 "
+              "앱이 켜져 있으면 다시 띄울 수 있습니다. 근본적으로는 딸린 앱을 끄는 것이 낫습니다."),
+          QStringLiteral(
+              "Only a polite quit signal is sent (not a force quit). Unsaved work could be lost, and the "
+              "app it belongs to may start it again. Quitting that app is the lasting fix."));
+    const QStringList buttons{L(QStringLiteral("끝내기"), QStringLiteral("End it")),
+                              L(QStringLiteral("취소"), QStringLiteral("Cancel"))};
+    const auto alert = dashHooks().alert; // a copy: the hooks may be replaced while it is open
+    if (!alert || alert(message, info, buttons) != 0) return;
+    // The user said yes to this process (pid and start time), whatever the rows hold by now;
+    // endProcess checks again that the pid still is that process.
+    QThreadPool::globalInstance()->start([page, proc] {
+        const QString sentence = endProcess(proc);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [page, key = keyOf(proc), sentence] {
+                if (page) page->setQuitNote(key, sentence);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace kv
