@@ -1,9 +1,11 @@
 #include "dashboard/dashboardview.h"
 
+#include "dashboard/guidepage.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
+#include "dashboard/tipspage.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,6 +51,8 @@ QList<DashPage> dashPages() {
     QList<DashPage> pages{
         {DashTab::overview,
          [](DashStore* store, const DashAction& onAction) { return new OverviewView(store, onAction); }},
+        {DashTab::tips, [](DashStore* store, const DashAction&) { return new TipsPage(store); }},
+        {DashTab::guide, [](DashStore*, const DashAction&) { return new GuidePage; }},
     };
     for (const DashPage& added : std::as_const(registeredDashPages())) {
         auto same =

@@ -122,8 +122,16 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     titleLabel->setObjectName(QStringLiteral("title"));
     stack->addWidget(titleLabel);
     stack->addSpacing(10);
+    // Emptying the Trash deletes for good: its sheet must not say that things go to the Trash.
+    const QString workSub =
+        plan_.permanent
+            ? L(QStringLiteral("아래 항목만 지웁니다. 휴지통을 거치지 않고 영구히 지워지며, 사용 중인 앱은 "
+                               "건드리지 않습니다."),
+                QStringLiteral("Only the items below are deleted. They are removed for good, not moved to the "
+                               "Trash, and apps you are using are not touched."))
+            : uiText(QStringLiteral("plan.sub"));
     QLabel* sub = plainLabel(
-        work ? uiText(QStringLiteral("plan.sub"))
+        work ? workSub
              : L(QStringLiteral("지금 쓰는 중인 것은 건드리지 않습니다. 쓰던 작업을 끝내고 10분쯤 지나면 "
                                 "다시 최적화할 수 있습니다."),
                  QStringLiteral("Anything in use is left alone. Close the tool you were using and "
@@ -178,13 +186,17 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     auto* prominent = new ProminentButton;
     prominent->setLabelPixelSize(15);
-    prominent->setDefault(true);
-    prominent->setAutoDefault(true);
+    // The one step that deletes is never agreed to by Return or Enter: there the refusal is the
+    // default, and agreeing takes a click on the red button.
+    const bool refuseByDefault = work && plan_.permanent;
+    prominent->setDefault(!refuseByDefault);
+    prominent->setAutoDefault(!refuseByDefault);
     if (work) {
         cancel_ = new QPushButton(uiText(QStringLiteral("plan.cancel")));
         cancel_->setFont(ui::font(15));
         cancel_->setMinimumHeight(prominent->sizeHint().height());
-        cancel_->setAutoDefault(false);
+        cancel_->setDefault(refuseByDefault);
+        cancel_->setAutoDefault(refuseByDefault);
         buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
         prominent->setText(
             uiText(plan_.permanent ? QStringLiteral("plan.go.perm") : QStringLiteral("plan.go")));
@@ -199,6 +211,7 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     }
     buttons->addWidget(prominent, 0, Qt::AlignVCenter);
     stack->addLayout(buttons);
+    if (refuseByDefault) cancel_->setFocus();
     // The sheet's height follows its content at its fixed width.
     setFixedSize(sheetWidth, stack->totalHeightForWidth(sheetWidth));
 }

@@ -21,6 +21,8 @@ namespace {
 QList<kv::DashPage> pagesWithStandIns() {
     QList<kv::DashPage> pages = kv::dashPages();
     for (kv::DashTab tab : {kv::DashTab::history, kv::DashTab::tips, kv::DashTab::ai}) {
+        if (std::any_of(pages.cbegin(), pages.cend(), [tab](const kv::DashPage& p) { return p.tab == tab; }))
+            continue;
         pages.append({tab, [tab](kv::DashStore*, const kv::DashAction&) {
                           auto* page = new QLabel(kv::dashTabRaw(tab));
                           page->setObjectName(kv::dashTabRaw(tab));
@@ -40,6 +42,22 @@ void click(QListWidget* list, kv::DashTab tab) {
     QListWidgetItem* item = itemFor(list, tab);
     QVERIFY(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+QStringList titles(QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// The titles of the tabs of an order that have a page, in that order.
+QStringList existing(const QList<kv::DashTab>& order, const QList<kv::DashPage>& pages) {
+    QStringList texts;
+    for (kv::DashTab tab : order)
+        if (std::any_of(pages.cbegin(), pages.cend(), [tab](const kv::DashPage& p) { return p.tab == tab; }))
+            texts << kv::dashTabTitle(tab);
+    return texts;
 }
 
 QStringList selectedTitles(QListWidget* list) {
@@ -65,10 +83,12 @@ private slots:
     void sidebarListsOnlyPagesThatExist() {
         kv::DashStore store;
         kv::DashboardView view(&store, [](int) {});
-        QCOMPARE(view.mainList()->count(), 1);
         QCOMPARE(view.mainList()->item(0)->text(), QStringLiteral("Overview"));
-        QCOMPARE(view.lowerList()->count(), 0);
-        QVERIFY(view.lowerList()->isHidden());
+        QCOMPARE(titles(view.mainList()), existing(kv::DashboardView::mainListOrder(), kv::dashPages()));
+        QCOMPARE(titles(view.lowerList()), existing(kv::DashboardView::lowerListOrder(), kv::dashPages()));
+        QVERIFY(titles(view.mainList()).contains(QStringLiteral("How to use")));
+        QVERIFY(titles(view.lowerList()).contains(QStringLiteral("Optimization tips")));
+        QVERIFY(!view.lowerList()->isHidden());
         QVERIFY(qobject_cast<kv::OverviewView*>(view.currentPage()));
         QCOMPARE(view.minimumSize(), QSize(1000, 560));
     }
@@ -83,7 +103,7 @@ private slots:
         QListWidget* main = view.mainList();
         QListWidget* lower = view.lowerList();
         // The main list in its own order, the lower list under it.
-        QCOMPARE(main->count(), 2);
+        QCOMPARE(titles(main), existing(kv::DashboardView::mainListOrder(), pagesWithStandIns()));
         QCOMPARE(main->item(0)->text(), QStringLiteral("Overview"));
         QCOMPARE(main->item(1)->text(), QStringLiteral("History"));
         QCOMPARE(lower->count(), 2);
@@ -160,17 +180,19 @@ private slots:
         QVERIFY(help);
         QCOMPARE(help->toolTip(), QStringLiteral("How is this number worked out?"));
         QTest::mouseClick(help, Qt::LeftButton);
-        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection"}));
+        // The Tips page, made by the switch, takes the request at once.
+        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection", "helpFocus"}));
         QCOMPARE(store.tipsTab(), 1);
-        QCOMPARE(store.helpFocus(), std::optional<int>(0));
+        QCOMPARE(store.helpFocus(), std::nullopt);
         QCOMPARE(store.selection(), kv::DashTab::tips);
         QCOMPARE(view.currentPage()->objectName(), QStringLiteral("tips"));
         QTRY_VERIFY(!overview);
 
+        // The page already shown takes the next one too.
         order.clear();
         kv::openHelpTopic(&store, 6);
-        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection"}));
-        QCOMPARE(store.helpFocus(), std::optional<int>(6));
+        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "helpFocus", "selection"}));
+        QCOMPARE(store.helpFocus(), std::nullopt);
     }
 
     void planSheetOverAnyPage_data() {
