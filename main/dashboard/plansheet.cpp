@@ -45,9 +45,10 @@ public:
         column->setSpacing(12);
         column->addWidget(plainLabel(item.title, 18, QFont::DemiBold, ui::primary()));
         for (const QString& line : item.lines)
-            column->addLayout(row(QStringLiteral("checkmark.circle.fill"), ui::green(), line, ui::primary()));
+            column->addLayout(
+                row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0), line, ui::primary()));
         for (const QString& skip : item.skips)
-            column->addLayout(row(QStringLiteral("minus.circle"), ui::secondary(),
+            column->addLayout(row(symbolPixmap(QStringLiteral("minus.circle"), ui::secondary(), 16, 2.0),
                                   uiText(QStringLiteral("plan.skip")) + QStringLiteral(" · ") + skip,
                                   ui::secondary()));
     }
@@ -64,13 +65,12 @@ protected:
     }
 
 private:
-    static QHBoxLayout* row(const QString& symbol, const QColor& tint, const QString& text,
-                            const QColor& color) {
+    static QHBoxLayout* row(const QPixmap& symbol, const QString& text, const QColor& color) {
         auto* h = new QHBoxLayout;
         h->setSpacing(10);
         h->setAlignment(Qt::AlignTop);
         auto* icon = new QLabel;
-        icon->setPixmap(symbolPixmap(symbol, tint, 16, 2.0));
+        icon->setPixmap(symbol);
         icon->setFixedSize(16, 17);
         icon->setAlignment(Qt::AlignHCenter | Qt::AlignBottom); // one point of space above it
         h->addWidget(icon, 0, Qt::AlignTop);
