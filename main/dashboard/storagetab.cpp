@@ -112,6 +112,14 @@ private:
     QColor color_;
 };
 
+// A card whose content takes its full width and the height its wrapped texts need (the card's
+// own top-left alignment would size the content by its size hint and cut wrapped lines).
+Card* fullWidthCard() {
+    auto* card = new Card;
+    card->body()->setAlignment(Qt::Alignment());
+    return card;
+}
+
 QLabel* safetyBadge(ItemSafety safety) {
     QString text;
     QColor color;
@@ -329,7 +337,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     reclaimable_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     reclaimColumn->addWidget(reclaimable_);
     headerRow->addWidget(reclaimBlock, 0, Qt::AlignVCenter);
-    auto* headerCard = new Card;
+    auto* headerCard = fullWidthCard();
     headerCard->body()->addWidget(header);
     page->addWidget(headerCard);
 
@@ -381,7 +389,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
                                          QStringLiteral("Looking for things that are safe to remove. This takes a moment.")),
                                        ui::font(13), ui::secondary(), true));
     scanningLayout->addLayout(scanningText, 1);
-    auto* scanningCard = new Card;
+    auto* scanningCard = fullWidthCard();
     scanningCard->setObjectName(QStringLiteral("scanningCard"));
     scanningCard->body()->addWidget(scanningRow);
     scanningCard_ = scanningCard;
@@ -519,7 +527,7 @@ void StorageTab::rebuildList() {
 }
 
 QWidget* StorageTab::makeGroup(const StorageGroup& group) {
-    auto* card = new Card;
+    Card* card = fullWidthCard();
     card->setObjectName(QStringLiteral("storageGroup"));
     auto* column = new QVBoxLayout;
     column->setSpacing(16);
