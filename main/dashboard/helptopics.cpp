@@ -46,7 +46,8 @@ const QList<HelpTopic>& allHelpTopics() {
     static const QList<HelpTopic> topics = [] {
         QList<HelpTopic> list;
         for (const TopicRow& row : topicRows)
-            list.append({QString::fromUtf8(row.titleKO), QString::fromUtf8(row.ko), QString::fromUtf8(row.en)});
+            list.append(
+                {QString::fromUtf8(row.titleKO), QString::fromUtf8(row.ko), QString::fromUtf8(row.en)});
         return list;
     }();
     return topics;

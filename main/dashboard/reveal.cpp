@@ -55,10 +55,11 @@ void revealInFileManager(const QString& path) {
     // Asynchronous with a bound: a desktop without the service answers with an error, and the
     // parent folder opens instead.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
-        if (w->isError()) openFolder(folder);
-        w->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder](QDBusPendingCallWatcher* w) {
+                         if (w->isError()) openFolder(folder);
+                         w->deleteLater();
+                     });
 }
 
 void openTrashInFileManager() {

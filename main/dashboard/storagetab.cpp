@@ -156,8 +156,9 @@ bool inHome(const QString& path, const QString& homeDir) {
 
 QString moreLine(qsizetype more) {
     const QString n = QString::number(more);
-    return isKorean() ? QStringLiteral("외 ") + n + QStringLiteral("개 — 「안전한 것 모두 정리」에 포함됩니다")
-                      : translate(QStringLiteral("and ")) + n + translate(QStringLiteral(" more"));
+    return isKorean()
+               ? QStringLiteral("외 ") + n + QStringLiteral("개 — 「안전한 것 모두 정리」에 포함됩니다")
+               : translate(QStringLiteral("and ")) + n + translate(QStringLiteral(" more"));
 }
 
 struct TrashResult {
@@ -168,24 +169,25 @@ struct TrashResult {
 void runTrashJob(QPointer<DashStore> store, DashAction onAction, QList<StorageItem> items) {
     auto* watcher = new QFutureWatcher<TrashResult>;
     // The store is the context: a window closed meanwhile drops no result the store still needs.
-    QObject::connect(watcher, &QFutureWatcher<TrashResult>::finished, store.data(),
-                     [watcher, store, onAction] {
-                         const TrashResult result = watcher->result();
-                         watcher->deleteLater();
-                         if (!store) return;
-                         QList<StorageItem> left = store->storageItems();
-                         left.erase(std::remove_if(left.begin(), left.end(),
-                                                   [&](const StorageItem& i) { return result.moved.contains(i.path); }),
-                                    left.end());
-                         store->setStorageItems(left);
-                         if (result.moved.size() < result.tried && dashHooks().alert)
-                             dashHooks().alert(
-                                 L(QStringLiteral("일부는 옮기지 못했습니다"), QStringLiteral("Some items could not be moved")),
-                                 L(QStringLiteral("사용 중이거나 권한이 없는 항목입니다. 나머지는 옮겼습니다."),
-                                   QStringLiteral("They are in use or protected. The rest were moved.")),
-                                 {L(QStringLiteral("확인"), QStringLiteral("OK"))});
-                         if (onAction) onAction(20);
-                     });
+    QObject::connect(
+        watcher, &QFutureWatcher<TrashResult>::finished, store.data(), [watcher, store, onAction] {
+            const TrashResult result = watcher->result();
+            watcher->deleteLater();
+            if (!store) return;
+            QList<StorageItem> left = store->storageItems();
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [&](const StorageItem& i) { return result.moved.contains(i.path); }),
+                       left.end());
+            store->setStorageItems(left);
+            if (result.moved.size() < result.tried && dashHooks().alert)
+                dashHooks().alert(
+                    L(QStringLiteral("일부는 옮기지 못했습니다"),
+                      QStringLiteral("Some items could not be moved")),
+                    L(QStringLiteral("사용 중이거나 권한이 없는 항목입니다. 나머지는 옮겼습니다."),
+                      QStringLiteral("They are in use or protected. The rest were moved.")),
+                    {L(QStringLiteral("확인"), QStringLiteral("OK"))});
+            if (onAction) onAction(20);
+        });
     QObject::connect(store.data(), &QObject::destroyed, watcher, &QObject::deleteLater);
     watcher->setFuture(QtConcurrent::run([items] {
         TrashResult result;
@@ -222,8 +224,9 @@ QList<StorageGroup> groupedStorageRows(const QList<StorageRow>& rows) {
         it->total += row.item.bytes;
     }
     for (StorageGroup& group : groups)
-        std::stable_sort(group.rows.begin(), group.rows.end(),
-                         [](const StorageRow& a, const StorageRow& b) { return a.item.bytes > b.item.bytes; });
+        std::stable_sort(group.rows.begin(), group.rows.end(), [](const StorageRow& a, const StorageRow& b) {
+            return a.item.bytes > b.item.bytes;
+        });
     std::stable_sort(groups.begin(), groups.end(),
                      [](const StorageGroup& a, const StorageGroup& b) { return a.total > b.total; });
     return groups;
@@ -254,9 +257,12 @@ QString storageAskAIQuestion(const StorageItem& item) {
     if (!home.isEmpty()) p.replace(home, QStringLiteral("~"));
     if (isKorean())
         return QStringLiteral("내 맥에 있는 「") + t + QStringLiteral("」(") + p +
-               QStringLiteral(")가 무엇인지 초보자도 알 수 있게 설명해 주세요. 지워도 되는지, 지우면 어떻게 되는지도 알려 주세요.");
-    return translate(QStringLiteral("Please explain in plain words what \"")) + t + QStringLiteral("\" (") + p +
-           translate(QStringLiteral(") on my Mac is, whether it is safe to delete, and what happens if I do."));
+               QStringLiteral(")가 무엇인지 초보자도 알 수 있게 설명해 주세요. 지워도 되는지, 지우면 어떻게 "
+                              "되는지도 알려 주세요.");
+    return translate(QStringLiteral("Please explain in plain words what \"")) + t + QStringLiteral("\" (") +
+           p +
+           translate(
+               QStringLiteral(") on my Mac is, whether it is safe to delete, and what happens if I do."));
 }
 
 void trashStorageItems(DashStore* store, const DashAction& onAction, const QList<StorageItem>& items) {
@@ -267,12 +273,13 @@ void trashStorageItems(DashStore* store, const DashAction& onAction, const QList
     }
     // A scan that started before the move would list the moved items again: the move waits for it.
     auto* waiter = new QObject(store);
-    QObject::connect(store, &DashStore::fieldChanged, waiter, [waiter, guard, onAction, items](const QString& name) {
-        if (name != u"storageScanning" || !guard || guard->storageScanning()) return;
-        waiter->deleteLater();
-        QObject::disconnect(guard, nullptr, waiter, nullptr);
-        runTrashJob(guard, onAction, items);
-    });
+    QObject::connect(store, &DashStore::fieldChanged, waiter,
+                     [waiter, guard, onAction, items](const QString& name) {
+                         if (name != u"storageScanning" || !guard || guard->storageScanning()) return;
+                         waiter->deleteLater();
+                         QObject::disconnect(guard, nullptr, waiter, nullptr);
+                         runTrashJob(guard, onAction, items);
+                     });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,8 +335,9 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     auto* reclaimColumn = new QVBoxLayout(reclaimBlock);
     reclaimColumn->setContentsMargins(0, 0, 0, 0);
     reclaimColumn->setSpacing(6);
-    QLabel* reclaimTitle = plainLabel(L(QStringLiteral("안전하게 줄일 수 있는 용량"), QStringLiteral("Safely reclaimable")),
-                                      ui::font(13, QFont::DemiBold), ui::secondary(), true);
+    QLabel* reclaimTitle =
+        plainLabel(L(QStringLiteral("안전하게 줄일 수 있는 용량"), QStringLiteral("Safely reclaimable")),
+                   ui::font(13, QFont::DemiBold), ui::secondary(), true);
     reclaimTitle->setAlignment(Qt::AlignRight | Qt::AlignTop);
     reclaimColumn->addWidget(reclaimTitle);
     reclaimable_ = plainLabel(QString(), ui::font(30, QFont::DemiBold, true), ui::primary());
@@ -367,10 +375,12 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     page->addLayout(buttons);
 
     QLabel* note = plainLabel(
-        L(QStringLiteral("지워도 앱과 작업물이 망가지지 않는 것만 보여 드립니다. 「정리하기」를 누르면 휴지통으로 옮기며, "
+        L(QStringLiteral("지워도 앱과 작업물이 망가지지 않는 것만 보여 드립니다. 「정리하기」를 누르면 "
+                         "휴지통으로 옮기며, "
                          "휴지통에서 되돌릴 수 있습니다. 디스크 공간은 휴지통을 비워야 확보됩니다."),
-          QStringLiteral("Only things that are safe to remove are listed. Cleaning moves them to the Trash, where you "
-                         "can undo. Disk space is freed once you empty the Trash.")),
+          QStringLiteral(
+              "Only things that are safe to remove are listed. Cleaning moves them to the Trash, where you "
+              "can undo. Disk space is freed once you empty the Trash.")),
         ui::font(13), ui::secondary(), true);
     note->setObjectName(QStringLiteral("storageNote"));
     page->addWidget(note);
@@ -383,11 +393,13 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     scanningLayout->addWidget(new Spinner(24), 0, Qt::AlignVCenter);
     auto* scanningText = new QVBoxLayout;
     scanningText->setSpacing(4);
-    scanningText->addWidget(plainLabel(L(QStringLiteral("디스크를 점검하고 있습니다"), QStringLiteral("Checking your disk")),
-                                       ui::font(17, QFont::DemiBold), ui::primary(), true));
-    scanningText->addWidget(plainLabel(L(QStringLiteral("맥 안에서 지워도 되는 것을 찾는 중입니다. 잠시만 기다려 주세요."),
-                                         QStringLiteral("Looking for things that are safe to remove. This takes a moment.")),
-                                       ui::font(13), ui::secondary(), true));
+    scanningText->addWidget(
+        plainLabel(L(QStringLiteral("디스크를 점검하고 있습니다"), QStringLiteral("Checking your disk")),
+                   ui::font(17, QFont::DemiBold), ui::primary(), true));
+    scanningText->addWidget(
+        plainLabel(L(QStringLiteral("맥 안에서 지워도 되는 것을 찾는 중입니다. 잠시만 기다려 주세요."),
+                     QStringLiteral("Looking for things that are safe to remove. This takes a moment.")),
+                   ui::font(13), ui::secondary(), true));
     scanningLayout->addLayout(scanningText, 1);
     auto* scanningCard = fullWidthCard();
     scanningCard->setObjectName(QStringLiteral("scanningCard"));
@@ -405,9 +417,10 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
                                         QStringLiteral("Nothing large needs cleaning up right now.")),
                                       ui::font(15), ui::secondary(), true));
     emptyColumn->addSpacing(4);
-    emptyColumn->addWidget(plainLabel(L(QStringLiteral("직접 앱 목록을 점검하여 삭제하실 수 있습니다."),
-                                        QStringLiteral("You can also review your apps yourself and remove the ones you don't need.")),
-                                      ui::font(15), ui::secondary(), true));
+    emptyColumn->addWidget(plainLabel(
+        L(QStringLiteral("직접 앱 목록을 점검하여 삭제하실 수 있습니다."),
+          QStringLiteral("You can also review your apps yourself and remove the ones you don't need.")),
+        ui::font(15), ui::secondary(), true));
     auto* review = new ProminentButton;
     review->setObjectName(QStringLiteral("reviewApps"));
     review->setText(L(QStringLiteral("앱 삭제 검토하기"), QStringLiteral("Review apps to remove")));
@@ -490,7 +503,9 @@ void StorageTab::refreshHeader() {
     // Asked afresh each time: the file system that holds the home folder, whose free space shows.
     const double capacity = platform::fileSystemCapacity(home).value_or(0);
     capacity_->setVisible(capacity > 0);
-    if (capacity > 0) capacity_->setText(L(QStringLiteral("전체 "), translate(QStringLiteral("of "))) + formatBytes(capacity));
+    if (capacity > 0)
+        capacity_->setText(L(QStringLiteral("전체 "), translate(QStringLiteral("of "))) +
+                           formatBytes(capacity));
     static_cast<DiskBar*>(bar_)->set(freeFraction(store_->diskNow(), capacity), color);
     double safeTotal = 0;
     for (const StorageItem& item : safeItems())
@@ -532,7 +547,8 @@ QWidget* StorageTab::makeGroup(const StorageGroup& group) {
     auto* column = new QVBoxLayout;
     column->setSpacing(16);
     auto* header = new QHBoxLayout;
-    QLabel* title = plainLabel(storageCategoryTitle(group.category), ui::font(17, QFont::DemiBold), ui::primary());
+    QLabel* title =
+        plainLabel(storageCategoryTitle(group.category), ui::font(17, QFont::DemiBold), ui::primary());
     title->setObjectName(QStringLiteral("groupTitle"));
     header->addWidget(title);
     header->addStretch(1);
@@ -543,7 +559,8 @@ QWidget* StorageTab::makeGroup(const StorageGroup& group) {
     for (qsizetype i = 0; i < group.rows.size() && i < shownRowsPerGroup; ++i)
         column->addWidget(makeRow(group.rows[i]));
     if (group.rows.size() > shownRowsPerGroup) {
-        QLabel* more = plainLabel(moreLine(group.rows.size() - shownRowsPerGroup), ui::font(12), ui::secondary(), true);
+        QLabel* more =
+            plainLabel(moreLine(group.rows.size() - shownRowsPerGroup), ui::font(12), ui::secondary(), true);
         more->setObjectName(QStringLiteral("moreLine"));
         column->addWidget(more);
     }
@@ -584,7 +601,8 @@ QWidget* StorageTab::makeRow(const StorageRow& row) {
     connect(ask, &QPushButton::clicked, this, [this, item] { askAI(item); });
     h->addWidget(ask, 0, Qt::AlignTop);
     if (row.safety == ItemSafety::viewOnly) {
-        QPushButton* show = borderedButton(L(QStringLiteral("Finder에서 보기"), QStringLiteral("Show in Finder")), 13);
+        QPushButton* show =
+            borderedButton(L(QStringLiteral("Finder에서 보기"), QStringLiteral("Show in Finder")), 13);
         show->setObjectName(QStringLiteral("showItem"));
         connect(show, &QPushButton::clicked, this, [item] { revealInFileManager(item.path); });
         h->addWidget(show, 0, Qt::AlignTop);
@@ -629,11 +647,12 @@ void StorageTab::confirmAndTrash(const QList<StorageItem>& items, const QString&
         formatBytes(sum) +
         L(QStringLiteral("\n디스크 공간은 「휴지통 정리」에서 비워야 실제로 확보됩니다."),
           translate(QStringLiteral("\nDisk space is only freed once you empty the Trash.")));
-    const int answer = dashHooks().alert
-                           ? dashHooks().alert(question, info,
-                                               {L(QStringLiteral("휴지통으로 옮기기"), QStringLiteral("Move to Trash")),
-                                                L(QStringLiteral("취소"), QStringLiteral("Cancel"))})
-                           : -1;
+    const int answer =
+        dashHooks().alert
+            ? dashHooks().alert(question, info,
+                                {L(QStringLiteral("휴지통으로 옮기기"), QStringLiteral("Move to Trash")),
+                                 L(QStringLiteral("취소"), QStringLiteral("Cancel"))})
+            : -1;
     if (answer != 0) return;
     // The alert may have outlived this page's store connection; the move needs only the store.
     trashStorageItems(store_, onAction_, kept);

@@ -200,8 +200,9 @@ TipsPage::TipsPage(DashStore* store, QWidget* parent) : QWidget(parent), store_(
     page->setSpacing(22);
     auto* header = new QHBoxLayout;
     header->setSpacing(34);
-    const QString titles[2] = {L(QStringLiteral("시스템 최적화 Tip"), QStringLiteral("Optimization tips")),
-                               L(QStringLiteral("시스템 최적화 원리"), QStringLiteral("How optimization works"))};
+    const QString titles[2] = {
+        L(QStringLiteral("시스템 최적화 Tip"), QStringLiteral("Optimization tips")),
+        L(QStringLiteral("시스템 최적화 원리"), QStringLiteral("How optimization works"))};
     for (int i = 0; i < 2; ++i) {
         auto* button = new TabTitleButton(titles[i]);
         button->setObjectName(QStringLiteral("tipsTab%1").arg(i));

@@ -84,15 +84,17 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     buttons->addStretch(1);
     stack->addLayout(buttons);
 
-    stack->addWidget(centredLabel(L(QStringLiteral("비우면 되돌릴 수 없습니다. 비우기 전에 한 번 더 확인합니다."),
-                                    QStringLiteral("Emptying cannot be undone. You will be asked once more.")),
-                                  ui::font(12), ui::secondary()));
+    stack->addWidget(
+        centredLabel(L(QStringLiteral("비우면 되돌릴 수 없습니다. 비우기 전에 한 번 더 확인합니다."),
+                       QStringLiteral("Emptying cannot be undone. You will be asked once more.")),
+                     ui::font(12), ui::secondary()));
     close_ = new QPushButton(L(QStringLiteral("닫기"), QStringLiteral("Close")));
     close_->setObjectName(QStringLiteral("closeTrash"));
     close_->setFlat(true);
     close_->setFont(ui::font(13));
     close_->setAutoDefault(false);
-    close_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px 10px; }"));
+    close_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px 10px; }"));
     ui::setTextColor(close_, ui::secondary());
     stack->addWidget(close_, 0, Qt::AlignHCenter);
 

@@ -50,8 +50,8 @@ QList<kv::StorageItem> realisticList() {
     return {
         item("엑스코드 빌드 캐시", "빌드 캐시 MyShop-bxkqzflwzjgxrdbmfmpvdsjtnhcv",
              "Library/Developer/Xcode/DerivedData/MyShop-bxkqzflwzjgxrdbmfmpvdsjtnhcv", 4.2 * GB),
-        item("엑스코드 빌드 캐시", "빌드 캐시 Widgets-aqmzpjvdrhlyxb", "Library/Developer/Xcode/DerivedData/Widgets-aqmzpjvdrhlyxb",
-             880 * MB),
+        item("엑스코드 빌드 캐시", "빌드 캐시 Widgets-aqmzpjvdrhlyxb",
+             "Library/Developer/Xcode/DerivedData/Widgets-aqmzpjvdrhlyxb", 880 * MB),
         item("기기 지원 파일", "엑스코드 iOS DeviceSupport 17.4 (21E219)",
              "Library/Developer/Xcode/iOS DeviceSupport/17.4 (21E219)", 3.1 * GB),
         item("그레이들 캐시", "그레이들 build-cache-1", ".gradle/caches/build-cache-1", 2.6 * GB),
@@ -59,9 +59,11 @@ QList<kv::StorageItem> realisticList() {
         item("앱 캐시", "캐시 com.google.Chrome", "Library/Caches/com.google.Chrome", 1.1 * GB),
         item("앱 캐시", "캐시 pip", "Library/Caches/pip", 640 * MB),
         item("앱 캐시", "캐시 Homebrew", "Library/Caches/Homebrew", 420 * MB),
-        item("옛 설치 파일", "app-release-2.3.1.apk", "src/shop-android/app/release/app-release-2.3.1.apk", 96 * MB),
+        item("옛 설치 파일", "app-release-2.3.1.apk", "src/shop-android/app/release/app-release-2.3.1.apk",
+             96 * MB),
         item("내려받기 폴더", "Docker.dmg", "Downloads/Docker.dmg", 1.6 * GB),
-        item("앱 캐시", "node_modules — web-dashboard (210일 안 씀)", "src/web-dashboard/node_modules", 1.3 * GB),
+        item("앱 캐시", "node_modules — web-dashboard (210일 안 씀)", "src/web-dashboard/node_modules",
+             1.3 * GB),
         item("AI 모델", "Ollama 모델 — llama3.1:8b, qwen2.5-coder:14b", ".ollama/models", 14.2 * GB, false),
     };
 }
@@ -77,20 +79,24 @@ void checkTexts(QWidget* view, const QString& what) {
             if (label->height() < label->heightForWidth(label->width()))
                 for (QWidget* w = label; w && w != view; w = w->parentWidget())
                     qDebug() << w->metaObject()->className() << w->objectName() << w->geometry()
-                             << (w->hasHeightForWidth() ? w->heightForWidth(w->width()) : -1) << w->minimumSizeHint()
-                             << w->sizeHint();
+                             << (w->hasHeightForWidth() ? w->heightForWidth(w->width()) : -1)
+                             << w->minimumSizeHint() << w->sizeHint();
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(name));
         } else if (label->objectName() == u"rowTitle") {
-            QVERIFY2(label->toolTip().startsWith(label->text().section(QChar(0x2026), 0, 0)), qPrintable(name));
+            QVERIFY2(label->toolTip().startsWith(label->text().section(QChar(0x2026), 0, 0)),
+                     qPrintable(name));
         } else {
-            QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height(),
-                     qPrintable(name + QStringLiteral(" %1<%2").arg(label->width()).arg(label->sizeHint().width())));
+            QVERIFY2(label->width() >= label->sizeHint().width() &&
+                         label->height() >= label->sizeHint().height(),
+                     qPrintable(name +
+                                QStringLiteral(" %1<%2").arg(label->width()).arg(label->sizeHint().width())));
         }
         ++checked;
     }
     for (kv::Paragraph* p : view->findChildren<kv::Paragraph*>())
         if (p->isVisibleTo(view)) {
-            QVERIFY2(p->height() >= p->heightForWidth(p->width()), qPrintable(what + " paragraph " + p->text().left(40)));
+            QVERIFY2(p->height() >= p->heightForWidth(p->width()),
+                     qPrintable(what + " paragraph " + p->text().left(40)));
             ++checked;
         }
     for (QPushButton* b : view->findChildren<QPushButton*>())
@@ -125,9 +131,10 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("scene");
         for (const char* language : {"en", "ko"})
-            for (const char* scene : {"storage-scanning", "storage-list", "storage-empty", "storage-trash", "tips",
-                                      "tips-topics", "guide"})
-                QTest::addRow("%s-%s", language, scene) << QString::fromLatin1(language) << QString::fromLatin1(scene);
+            for (const char* scene : {"storage-scanning", "storage-list", "storage-empty", "storage-trash",
+                                      "tips", "tips-topics", "guide"})
+                QTest::addRow("%s-%s", language, scene)
+                    << QString::fromLatin1(language) << QString::fromLatin1(scene);
     }
     void pictures() {
         QFETCH(QString, language);
@@ -166,7 +173,8 @@ private slots:
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             settle();
-            const QString what = language + "-" + scene + QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            const QString what =
+                language + "-" + scene + QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
             if (scene == u"storage-trash") {
                 auto* tab = view.currentPage()->findChild<kv::StorageTab*>();
                 QVERIFY(tab);
@@ -174,7 +182,8 @@ private slots:
                 QTRY_VERIFY(!tab->trashSheet()->measuring());
                 settle();
                 checkTexts(tab->trashSheet(), what + "-sheet");
-                QVERIFY(tab->trashSheet()->grab().save(kt::screenshotDir() + "/trash-sheet-" + language + ".png"));
+                QVERIFY(tab->trashSheet()->grab().save(kt::screenshotDir() + "/trash-sheet-" + language +
+                                                       ".png"));
                 // The sheet over the page, as the user sees it.
                 QPixmap shot = view.grab();
                 QPainter painter(&shot);

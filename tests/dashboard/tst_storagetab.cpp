@@ -152,8 +152,9 @@ private slots:
         QCOMPARE(alerts.shown.size(), 1);
         QCOMPARE(alerts.shown[0].message,
                  QStringLiteral("Clean up \"%1\"?").arg(kv::storageItemTitle(item.title)));
-        QCOMPARE(alerts.shown[0].info, QStringLiteral("Moved to the Trash, so you can undo.\nSize: 310MB\nDisk "
-                                                      "space is only freed once you empty the Trash."));
+        QCOMPARE(alerts.shown[0].info,
+                 QStringLiteral("Moved to the Trash, so you can undo.\nSize: 310MB\nDisk "
+                                "space is only freed once you empty the Trash."));
         QCOMPARE(alerts.shown[0].buttons, (QStringList{"Move to Trash", "Cancel"}));
         QTRY_COMPARE(paths(page.store.storageItems()), QStringList{other.path});
         QCOMPARE(page.actions, QList<int>{20});
@@ -244,7 +245,8 @@ private slots:
 
     void groupsAndTheirOrder() {
         QList<kv::StorageItem> items;
-        for (int i = 0; i < 9; ++i) items << cacheItem(QStringLiteral("c%1").arg(i), (i + 1) * MB, false);
+        for (int i = 0; i < 9; ++i)
+            items << cacheItem(QStringLiteral("c%1").arg(i), (i + 1) * MB, false);
         kv::StorageItem big = cacheItem(QStringLiteral("big"), 0, false);
         big.category = QStringLiteral("Gradle 캐시");
         big.path = kv::home + QStringLiteral("/.gradle/caches/big");
@@ -305,12 +307,14 @@ private slots:
         rowButtons(page.tab.get(), QStringLiteral("askAI")).first()->click();
         QCOMPARE(page.store.selection(), kv::DashTab::ai);
         QCOMPARE(*page.store.aiPrefill(),
-                 QStringLiteral("Please explain in plain words what \"Ollama models — 4 models\" (~/.ollama/models) "
-                                "on my Mac is, whether it is safe to delete, and what happens if I do."));
+                 QStringLiteral(
+                     "Please explain in plain words what \"Ollama models — 4 models\" (~/.ollama/models) "
+                     "on my Mac is, whether it is safe to delete, and what happens if I do."));
         kt::useLanguage(QStringLiteral("ko"));
         QCOMPARE(kv::storageAskAIQuestion(model),
-                 QStringLiteral("내 맥에 있는 「Ollama 모델 — 4 models」(~/.ollama/models)가 무엇인지 초보자도 알 수 "
-                                "있게 설명해 주세요. 지워도 되는지, 지우면 어떻게 되는지도 알려 주세요."));
+                 QStringLiteral(
+                     "내 맥에 있는 「Ollama 모델 — 4 models」(~/.ollama/models)가 무엇인지 초보자도 알 수 "
+                     "있게 설명해 주세요. 지워도 되는지, 지우면 어떻게 되는지도 알려 주세요."));
     }
 
     // ---- The Trash sheet.

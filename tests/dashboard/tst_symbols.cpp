@@ -21,14 +21,16 @@ QStringList literalSymbolNames() {
     static const QRegularExpression call(
         QStringLiteral("symbol(?:Pixmap|Icon)\\(\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
     QStringList names;
-    QDirIterator it(QStringLiteral(KELVRIN_SOURCE_DIR "/main"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(KELVRIN_SOURCE_DIR "/main"),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly)) continue;
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = call.globalMatch(text); match.hasNext();)
-            names << match.next().captured(1) + QStringLiteral("  (") + QFileInfo(file.fileName()).fileName() + ")";
+            names << match.next().captured(1) + QStringLiteral("  (") +
+                         QFileInfo(file.fileName()).fileName() + ")";
     }
     return names;
 }
@@ -72,7 +74,8 @@ private slots:
     }
 
     void anUnknownNameDrawsNothingAndWarns() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no icon for the symbol \"no.such.symbol\"")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("no icon for the symbol \"no.such.symbol\"")));
         const QImage image = kv::symbolPixmap(QStringLiteral("no.such.symbol"), Qt::black, 16).toImage();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
