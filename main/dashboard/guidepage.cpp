@@ -1,6 +1,7 @@
 #include "dashboard/guidepage.h"
 
 #include "core/text/text.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/style.h"
 
 #include <QGridLayout>
@@ -11,17 +12,8 @@
 namespace kv {
 namespace {
 
-struct GuideRow {
-    const char* icon;
-    QColor (*color)();
-    const char* titleEN;
-    const char* titleKO;
-    const char* bodyEN;
-    const char* bodyKO;
-};
-
 // clang-format off
-const GuideRow guideRows[] = {
+const InfoRow guideRows[] = {
     {"gauge.with.dots.needle.67percent", ui::green, "Closer to 100 means more room", "점수는 100에 가까울수록 여유", "At 70 or above there is nothing to do. Only act when it drops below 40.", "70점 이상이면 신경 쓸 일이 없습니다. 40점 아래로 내려갈 때만 정리하면 됩니다."},
     {"exclamationmark.triangle", ui::orange, "Score 40 to 69: what to do", "40~69점일 때 할 일", "Close apps and browser tabs you are not using, then press Optimization check once. If it stays in this range for days, look in Apps for whatever keeps growing.", "안 쓰는 앱과 브라우저 탭을 닫고 「최적화 점검」을 한 번 누르세요. 며칠째 이 구간이면 「앱별 사용량」에서 계속 커지는 것을 찾아보세요."},
     {"wand.and.stars", ui::orange, "Press Optimize once", "최적화는 한 번만 누르세요", "Optimize on the Overview shows what it will clean up first. It runs only after you confirm.", "개요의 「최적화」를 누르면 무엇을 정리할지 먼저 보여 드립니다. 확인하신 뒤에만 실행합니다."},
@@ -35,31 +27,12 @@ const GuideRow guideRows[] = {
 } // namespace
 
 QList<InfoItem> guideItems() {
-    QList<InfoItem> items;
-    for (const GuideRow& row : guideRows)
-        items.append({QString::fromLatin1(row.icon), row.color(),
-                      L(QString::fromUtf8(row.titleKO), QString::fromUtf8(row.titleEN)),
-                      L(QString::fromUtf8(row.bodyKO), QString::fromUtf8(row.bodyEN))});
-    return items;
+    return infoItems(guideRows);
 }
 
 GuidePage::GuidePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("guide"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(30, 30, 30, 30);
-    page->setSpacing(22);
+    QVBoxLayout* page = makePageScroll(this, QMargins(30, 30, 30, 30), 22).column;
     auto* title = new QLabel(L(QStringLiteral("이용 안내"), QStringLiteral("How to use")));
     title->setObjectName(QStringLiteral("guideTitle"));
     title->setFont(ui::font(28, QFont::Bold, true));
@@ -67,7 +40,6 @@ GuidePage::GuidePage(QWidget* parent) : QWidget(parent) {
     page->addWidget(title);
     page->addLayout(infoGrid(guideItems(), cardMinHeight));
     page->addStretch(1);
-    scroll->setWidget(content);
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "dashboard/card.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/helpbutton.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/reveal.h"
 #include "dashboard/spinner.h"
@@ -286,22 +287,10 @@ void trashStorageItems(DashStore* store, const DashAction& onAction, const QList
 
 StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     : QWidget(parent), store_(store), onAction_(std::move(onAction)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea;
+    const PageScroll body = makePageScroll(this, QMargins(36, 26, 36, 26), 20);
+    scroll_ = body.scroll;
     scroll_->setObjectName(QStringLiteral("storageScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(36, 26, 36, 26);
-    page->setSpacing(20);
+    QVBoxLayout* page = body.column;
 
     // Header card: free space, the bar, what can go safely.
     auto* header = new QWidget;
@@ -434,7 +423,6 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     groups_->setSpacing(20);
     page->addLayout(groups_);
     page->addStretch(1);
-    scroll_->setWidget(content);
 
     connect(store_, &DashStore::fieldChanged, this, &StorageTab::onField);
     refreshHeader();

@@ -3,6 +3,7 @@
 #include "core/text/text.h"
 #include "dashboard/helptopics.h"
 #include "dashboard/overviewpage.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
@@ -25,17 +26,8 @@ constexpr int cardPadding = 22;
 constexpr qreal cardRadius = 20;
 constexpr int tileSide = 46;
 
-struct TipRow {
-    const char* icon;
-    QColor (*color)();
-    const char* titleEN;
-    const char* titleKO;
-    const char* bodyEN;
-    const char* bodyKO;
-};
-
 // clang-format off
-const TipRow tipRows[] = {
+const InfoRow tipRows[] = {
     {"circle.lefthalf.filled", ui::green, "Watch the color, not the number", "숫자 말고 색을 보세요", "A full-looking memory is normal while pressure stays green. Act only on yellow or red.", "메모리가 꽉 차 보여도 압박이 초록이면 정상입니다. 노랑이나 빨강일 때만 조치하면 됩니다."},
     {"safari", ui::blue, "Close tabs you are not using", "안 쓰는 탭부터 닫기", "Every tab uses its own memory. Close the ones you do not need now, or bookmark them.", "탭마다 메모리를 따로 씁니다. 지금 필요 없는 탭은 닫거나 북마크로 옮기세요."},
     {"hammer", ui::orange, "Quit dev tools after use", "개발 도구는 쓰고 나면 끄기", "Simulators, emulators, Gradle and dev servers hold memory while idle. Start them again when needed.", "시뮬레이터, 에뮬레이터, Gradle, 개발 서버는 켜 두기만 해도 메모리를 차지합니다. 필요할 때 다시 켜면 됩니다."},
@@ -113,13 +105,17 @@ QWidget* symbolTile(const QString& icon, const QColor& color) {
     return new SymbolTile(icon, color);
 }
 
-QList<InfoItem> habitTips() {
+QList<InfoItem> infoItems(std::span<const InfoRow> rows) {
     QList<InfoItem> items;
-    for (const TipRow& row : tipRows)
+    for (const InfoRow& row : rows)
         items.append({QString::fromLatin1(row.icon), row.color(),
                       L(QString::fromUtf8(row.titleKO), QString::fromUtf8(row.titleEN)),
                       L(QString::fromUtf8(row.bodyKO), QString::fromUtf8(row.bodyEN))});
     return items;
+}
+
+QList<InfoItem> habitTips() {
+    return infoItems(tipRows);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,21 +179,9 @@ void PrincipleCard::paintEvent(QPaintEvent*) {
 
 TipsPage::TipsPage(DashStore* store, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("tips"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(30, 30, 30, 30);
-    page->setSpacing(22);
+    const PageScroll body = makePageScroll(this, QMargins(30, 30, 30, 30), 22);
+    scroll_ = body.scroll;
+    QVBoxLayout* page = body.column;
     auto* header = new QHBoxLayout;
     header->setSpacing(34);
     const QString titles[2] = {
@@ -218,7 +202,6 @@ TipsPage::TipsPage(DashStore* store, QWidget* parent) : QWidget(parent), store_(
     column_->setSpacing(22);
     page->addWidget(body_);
     page->addStretch(1);
-    scroll_->setWidget(content);
 
     connect(store_, &DashStore::fieldChanged, this, &TipsPage::onField);
     rebuild(false);

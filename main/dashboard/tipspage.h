@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <span>
 
 class QGridLayout;
 class QScrollArea;
@@ -32,6 +33,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A card's texts as written in the source: both languages, chosen when the items are made.
+struct InfoRow {
+    const char* icon;
+    QColor (*color)();
+    const char* titleEN;
+    const char* titleKO;
+    const char* bodyEN;
+    const char* bodyKO;
+};
+QList<InfoItem> infoItems(std::span<const InfoRow> rows);
 
 // A two-column grid of info cards, filled row by row.
 QGridLayout* infoGrid(const QList<InfoItem>& items, int minHeight);
