@@ -29,6 +29,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -424,6 +425,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     page->addLayout(groups_);
     page->addStretch(1);
 
+    phase_ = store_->phase();
     connect(store_, &DashStore::fieldChanged, this, &StorageTab::onField);
     refreshHeader();
     rebuildList();
@@ -479,8 +481,9 @@ void StorageTab::onField(const QString& name) {
     } else if (name == u"phase") {
         refreshButtons();
         if (sheet_) sheet_->setOptimizing(store_->phase() != 0);
+        const int previous = std::exchange(phase_, store_->phase());
         // An optimization ended or was refused: the disk may have changed.
-        if (store_->phase() == 0 && onAction_) onAction_(20);
+        if (previous != 0 && phase_ == 0 && onAction_) onAction_(20);
     }
 }
 

@@ -108,6 +108,7 @@ private:
     std::optional<double> trashBytes_;
     bool trashFailed_ = false;
     quint64 trashGeneration_ = 0;
+    int phase_ = 0; // the phase last seen, so only its change to 0 asks for a scan
 };
 
 } // namespace kv

@@ -238,7 +238,11 @@ private slots:
         QVERIFY(!page.tab->cleanAllButton()->isEnabled());
         QVERIFY(!page.tab->trashButton()->isEnabled());
         QVERIFY(!rowButtons(page.tab.get(), QStringLiteral("cleanItem")).first()->isEnabled());
+        page.store.setPhase(2);
+        QVERIFY(page.actions.isEmpty());
         page.store.setPhase(0); // the optimization ended: the disk is looked at again
+        QCOMPARE(page.actions, QList<int>{20});
+        page.store.setPhase(0); // no change, no second scan
         QCOMPARE(page.actions, QList<int>{20});
         QVERIFY(page.tab->cleanAllButton()->isEnabled());
     }
