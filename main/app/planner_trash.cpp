@@ -6,37 +6,17 @@
 #include "core/runner.h"
 #include "core/text/text.h"
 #include "platform/trash.h"
+#include "storage/trashcontents.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
 
 namespace kv::Planner {
 
 namespace {
-
-enum class Listing { ok, missing, unreadable };
-
-// Every entry name of a folder, hidden ones included.
-Listing listNames(const QString& dir, QStringList& names) {
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
-    if (!d) {
-        if (errno == ENOENT)
-            return Listing::missing;
-        return Listing::unreadable;
-    }
-    while (dirent* e = ::readdir(d)) {
-        const QString name = QFile::decodeName(e->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            names.append(name);
-    }
-    ::closedir(d);
-    return Listing::ok;
-}
 
 // Removes a file or a whole folder; symbolic links are removed themselves, never followed.
 bool removeForGood(const QString& path) {
@@ -53,23 +33,23 @@ QString trashDir() { return platform::homeTrashDir(); }
 Plan trash() {
     Plan plan;
     plan.title = L(QStringLiteral("휴지통 비우기"), QStringLiteral("Empty the Trash"));
-    const QString files = trashDir() + QStringLiteral("/files");
-    QStringList names;
-    switch (listNames(files, names)) {
-    case Listing::missing:
+    const Storage::TrashContents contents = Storage::readTrash();
+    switch (contents.listing) {
+    case Storage::TrashContents::Listing::missing:
         // No Trash folder yet: nothing is in the Trash.
         return plan;
-    case Listing::unreadable:
+    case Storage::TrashContents::Listing::unreadable:
         plan.lines.append(L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
                             QStringLiteral("Could not read the Trash (permission). Pressing the button asks Finder to empty it.")));
         plan.run = [] { return finderTrashRun(); };
         return plan;
-    case Listing::ok:
+    case Storage::TrashContents::Listing::ok:
         break;
     }
+    const QStringList& names = contents.names;
     if (names.isEmpty())
         return plan;
-    const double size = duSize(files);
+    const double size = contents.bytes;
     const QString n = QString::number(names.size());
     plan.lines.append(L(QStringLiteral("휴지통 ") + n + QStringLiteral("개 항목 영구 삭제 (약 ") + formatBytes(size) +
                             QStringLiteral(") — 이것은 되돌릴 수 없습니다"),

@@ -247,6 +247,15 @@ QString groupSymbol(const QString& label) {
     return entryFor(label).symbol;
 }
 
+QStringList allGroupSymbols() {
+    QStringList names{entryFor(webContentPrefix).symbol, entryFor(virtualMachinePrefix).symbol,
+                      entryFor(QString()).symbol};
+    for (const GroupEntry& entry : entries())
+        names.append(entry.symbol);
+    names.removeDuplicates();
+    return names;
+}
+
 QString dontTip(int kind) {
     static const Texts tips[] = {
         {QStringLiteral("다른 정리 앱의 「메모리 확보」 버튼은 실제 여유를 늘리지 못합니다."),

@@ -2,6 +2,7 @@
 // Display texts of the memory users: labels stay Korean keys in all data and become titles,
 // advice, explanations and symbols only here. Also the "do not" tips and the largest-app line.
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
@@ -14,6 +15,8 @@ QString groupAdvice(const QString& label);
 QString groupExplanation(const QString& label);
 // The symbol name of the platform's symbol set for the label's row.
 QString groupSymbol(const QString& label);
+// Every symbol name groupSymbol can give, so a test can check that each has a drawing.
+QStringList allGroupSymbols();
 // The tip on what not to do, by the kind menuTipIndex chose; unknown kinds give kind 3.
 QString dontTip(int kind);
 QString largestAppLine(const QString& label, double bytes);

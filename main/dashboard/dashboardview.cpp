@@ -1,12 +1,14 @@
 #include "dashboard/dashboardview.h"
 
 #include "dashboard/appspage.h"
+#include "dashboard/guidepage.h"
 #include "dashboard/historypage.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
 #include "dashboard/settingspage.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
+#include "dashboard/tipspage.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -55,6 +57,8 @@ QList<DashPage> dashPages() {
         {DashTab::apps, [](DashStore* store, const DashAction&) { return new AppsView(store); }},
         {DashTab::history, [](DashStore* store, const DashAction&) { return new HistoryView(store); }},
         {DashTab::settings, [](DashStore*, const DashAction&) { return new SettingsView; }},
+        {DashTab::tips, [](DashStore* store, const DashAction&) { return new TipsPage(store); }},
+        {DashTab::guide, [](DashStore*, const DashAction&) { return new GuidePage; }},
     };
     for (const DashPage& added : std::as_const(registeredDashPages())) {
         auto same =

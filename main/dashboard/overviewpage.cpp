@@ -2,17 +2,22 @@
 
 #include "core/text/text.h"
 #include "dashboard/memorytab.h"
+#include "dashboard/storagetab.h"
 #include "dashboard/style.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kv {
 namespace {
 QString memoryTitle() {
     return L(QStringLiteral("메모리"), QStringLiteral("Memory"));
+}
+QString storageTitle() {
+    return L(QStringLiteral("저장공간"), QStringLiteral("Storage"));
 }
 constexpr int underlineGap = 8;
 constexpr int underlineHeight = 3;
@@ -22,6 +27,8 @@ QList<OverviewTab> overviewTabs() {
     return {
         {0, &memoryTitle,
          [](DashStore* store, const DashAction& onAction) { return new MemoryOverview(store, onAction); }},
+        {1, &storageTitle,
+         [](DashStore* store, const DashAction& onAction) { return new StorageTab(store, onAction); }},
     };
 }
 
@@ -119,6 +126,9 @@ void OverviewView::syncBody(bool animated) {
         body_->deleteLater();
     }
     body_ = tab.make(store_, onAction_);
+    // Where a sub-tab does not fit (a low window), a visible bar says that there is more below.
+    if (auto* scroll = body_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     shownTab_ = tab.number;
     layout_->addWidget(body_, 1);
 }

@@ -45,9 +45,10 @@ public:
         column->setSpacing(12);
         column->addWidget(plainLabel(item.title, 18, QFont::DemiBold, ui::primary()));
         for (const QString& line : item.lines)
-            column->addLayout(row(QStringLiteral("checkmark.circle.fill"), ui::green(), line, ui::primary()));
+            column->addLayout(
+                row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0), line, ui::primary()));
         for (const QString& skip : item.skips)
-            column->addLayout(row(QStringLiteral("minus.circle"), ui::secondary(),
+            column->addLayout(row(symbolPixmap(QStringLiteral("minus.circle"), ui::secondary(), 16, 2.0),
                                   uiText(QStringLiteral("plan.skip")) + QStringLiteral(" · ") + skip,
                                   ui::secondary()));
     }
@@ -64,13 +65,12 @@ protected:
     }
 
 private:
-    static QHBoxLayout* row(const QString& symbol, const QColor& tint, const QString& text,
-                            const QColor& color) {
+    static QHBoxLayout* row(const QPixmap& symbol, const QString& text, const QColor& color) {
         auto* h = new QHBoxLayout;
         h->setSpacing(10);
         h->setAlignment(Qt::AlignTop);
         auto* icon = new QLabel;
-        icon->setPixmap(symbolPixmap(symbol, tint, 16, 2.0));
+        icon->setPixmap(symbol);
         icon->setFixedSize(16, 17);
         icon->setAlignment(Qt::AlignHCenter | Qt::AlignBottom); // one point of space above it
         h->addWidget(icon, 0, Qt::AlignTop);
@@ -122,8 +122,16 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     titleLabel->setObjectName(QStringLiteral("title"));
     stack->addWidget(titleLabel);
     stack->addSpacing(10);
+    // Emptying the Trash deletes for good: its sheet must not say that things go to the Trash.
+    const QString workSub =
+        plan_.permanent
+            ? L(QStringLiteral("아래 항목만 지웁니다. 휴지통을 거치지 않고 영구히 지워지며, 사용 중인 앱은 "
+                               "건드리지 않습니다."),
+                QStringLiteral("Only the items below are deleted. They are removed for good, not moved to the "
+                               "Trash, and apps you are using are not touched."))
+            : uiText(QStringLiteral("plan.sub"));
     QLabel* sub = plainLabel(
-        work ? uiText(QStringLiteral("plan.sub"))
+        work ? workSub
              : L(QStringLiteral("지금 쓰는 중인 것은 건드리지 않습니다. 쓰던 작업을 끝내고 10분쯤 지나면 "
                                 "다시 최적화할 수 있습니다."),
                  QStringLiteral("Anything in use is left alone. Close the tool you were using and "
@@ -178,13 +186,17 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     auto* prominent = new ProminentButton;
     prominent->setLabelPixelSize(15);
-    prominent->setDefault(true);
-    prominent->setAutoDefault(true);
+    // The one step that deletes is never agreed to by Return or Enter: there the refusal is the
+    // default, and agreeing takes a click on the red button.
+    const bool refuseByDefault = work && plan_.permanent;
+    prominent->setDefault(!refuseByDefault);
+    prominent->setAutoDefault(!refuseByDefault);
     if (work) {
         cancel_ = new QPushButton(uiText(QStringLiteral("plan.cancel")));
         cancel_->setFont(ui::font(15));
         cancel_->setMinimumHeight(prominent->sizeHint().height());
-        cancel_->setAutoDefault(false);
+        cancel_->setDefault(refuseByDefault);
+        cancel_->setAutoDefault(refuseByDefault);
         buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
         prominent->setText(
             uiText(plan_.permanent ? QStringLiteral("plan.go.perm") : QStringLiteral("plan.go")));
@@ -199,6 +211,7 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     }
     buttons->addWidget(prominent, 0, Qt::AlignVCenter);
     stack->addLayout(buttons);
+    if (refuseByDefault) cancel_->setFocus();
     // The sheet's height follows its content at its fixed width.
     setFixedSize(sheetWidth, stack->totalHeightForWidth(sheetWidth));
 }

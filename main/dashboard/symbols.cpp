@@ -30,7 +30,10 @@ bool hasSymbol(const QString& name) {
 }
 
 QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio) {
-    QByteArray source = symbolSource(hasSymbol(name) ? name : QStringLiteral("cpu"));
+    // A symbol without a drawing leaves its place empty and says so; a test keeps every name the
+    // pages use drawn, so this is a fault to mend, not a case to paper over with another icon.
+    if (!hasSymbol(name)) qWarning("kelvrin: no icon for the symbol \"%s\"", qPrintable(name));
+    QByteArray source = symbolSource(name);
     source.replace("currentColor", tint.name(QColor::HexRgb).toLatin1());
     const int device = qMax(1, qRound(size * devicePixelRatio));
     QPixmap pixmap(device, device);

@@ -10,7 +10,7 @@ namespace kv {
 
 bool hasSymbol(const QString& name);
 // The symbol drawn in a square of size logical pixels at the device pixel ratio; an unknown name
-// gives the "cpu" symbol, so a row never goes without an icon.
+// gives an empty square and a warning.
 QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio = 1.0);
 QIcon symbolIcon(const QString& name, const QColor& tint, int size);
 

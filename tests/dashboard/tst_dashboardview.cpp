@@ -19,10 +19,10 @@ namespace {
 
 // Pages that stand in for the ones still to come, so both sidebar lists have rows.
 QList<kv::DashPage> pagesWithStandIns() {
-    QList<kv::DashPage> pages;
-    for (const kv::DashPage& page : kv::dashPages())
-        if (page.tab == kv::DashTab::overview) pages.append(page);
+    QList<kv::DashPage> pages = kv::dashPages();
     for (kv::DashTab tab : {kv::DashTab::history, kv::DashTab::tips, kv::DashTab::ai}) {
+        if (std::any_of(pages.cbegin(), pages.cend(), [tab](const kv::DashPage& p) { return p.tab == tab; }))
+            continue;
         pages.append({tab, [tab](kv::DashStore*, const kv::DashAction&) {
                           auto* page = new QLabel(kv::dashTabRaw(tab));
                           page->setObjectName(kv::dashTabRaw(tab));
@@ -42,6 +42,22 @@ void click(QListWidget* list, kv::DashTab tab) {
     QListWidgetItem* item = itemFor(list, tab);
     QVERIFY(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+QStringList titles(QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// The titles of the tabs of an order that have a page, in that order.
+QStringList existing(const QList<kv::DashTab>& order, const QList<kv::DashPage>& pages) {
+    QStringList texts;
+    for (kv::DashTab tab : order)
+        if (std::any_of(pages.cbegin(), pages.cend(), [tab](const kv::DashPage& p) { return p.tab == tab; }))
+            texts << kv::dashTabTitle(tab);
+    return texts;
 }
 
 QStringList selectedTitles(QListWidget* list) {
@@ -67,17 +83,13 @@ private slots:
     void sidebarListsOnlyPagesThatExist() {
         kv::DashStore store;
         kv::DashboardView view(&store, [](int) {});
-        // The pages that exist, each in its place of the main list's order.
-        QStringList expected;
-        for (kv::DashTab tab : kv::DashboardView::mainListOrder())
-            for (const kv::DashPage& page : kv::dashPages())
-                if (page.tab == tab) expected << kv::dashTabTitle(tab);
-        QStringList shown;
-        for (int i = 0; i < view.mainList()->count(); ++i)
-            shown << view.mainList()->item(i)->text();
-        QCOMPARE(shown, expected);
-        QVERIFY(shown.contains(QStringLiteral("Settings")));
-        QCOMPARE(view.lowerList()->count() == 0, view.lowerList()->isHidden());
+        QCOMPARE(view.mainList()->item(0)->text(), QStringLiteral("Overview"));
+        QCOMPARE(titles(view.mainList()), existing(kv::DashboardView::mainListOrder(), kv::dashPages()));
+        QCOMPARE(titles(view.lowerList()), existing(kv::DashboardView::lowerListOrder(), kv::dashPages()));
+        QVERIFY(titles(view.mainList()).contains(QStringLiteral("How to use")));
+        QVERIFY(titles(view.lowerList()).contains(QStringLiteral("Optimization tips")));
+        QVERIFY(titles(view.mainList()).contains(QStringLiteral("Settings")));
+        QVERIFY(!view.lowerList()->isHidden());
         QVERIFY(qobject_cast<kv::OverviewView*>(view.currentPage()));
         QCOMPARE(view.minimumSize(), QSize(1000, 560));
     }
@@ -92,7 +104,7 @@ private slots:
         QListWidget* main = view.mainList();
         QListWidget* lower = view.lowerList();
         // The main list in its own order, the lower list under it.
-        QCOMPARE(main->count(), 2);
+        QCOMPARE(titles(main), existing(kv::DashboardView::mainListOrder(), pagesWithStandIns()));
         QCOMPARE(main->item(0)->text(), QStringLiteral("Overview"));
         QCOMPARE(main->item(1)->text(), QStringLiteral("History"));
         QCOMPARE(lower->count(), 2);
@@ -169,17 +181,19 @@ private slots:
         QVERIFY(help);
         QCOMPARE(help->toolTip(), QStringLiteral("How is this number worked out?"));
         QTest::mouseClick(help, Qt::LeftButton);
-        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection"}));
+        // The Tips page, made by the switch, takes the request at once.
+        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection", "helpFocus"}));
         QCOMPARE(store.tipsTab(), 1);
-        QCOMPARE(store.helpFocus(), std::optional<int>(0));
+        QCOMPARE(store.helpFocus(), std::nullopt);
         QCOMPARE(store.selection(), kv::DashTab::tips);
         QCOMPARE(view.currentPage()->objectName(), QStringLiteral("tips"));
         QTRY_VERIFY(!overview);
 
+        // The page already shown takes the next one too.
         order.clear();
         kv::openHelpTopic(&store, 6);
-        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection"}));
-        QCOMPARE(store.helpFocus(), std::optional<int>(6));
+        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "helpFocus", "selection"}));
+        QCOMPARE(store.helpFocus(), std::nullopt);
     }
 
     void planSheetOverAnyPage_data() {

@@ -5,6 +5,7 @@
 #include "dashboard/overviewpage.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/scoregauge.h"
+#include "dashboard/storagetab.h"
 #include "platform/procfs.h"
 #include "platform/userdefaults.h"
 #include "testmain.h"
@@ -253,17 +254,22 @@ private slots:
         QVERIFY(tab.explanationText().startsWith(odd + QStringLiteral(" : ")));
     }
 
-    void overviewShowsMemoryForEveryTabNumber() {
+    void overviewShowsStorageForEveryOtherTabNumber() {
         kv::DashStore store;
+        store.setStorageScanning(true); // no scan request from the Storage tab
         kv::OverviewView page(&store, [](int) {});
         QVERIFY(qobject_cast<kv::MemoryOverview*>(page.body()));
-        QCOMPARE(page.tabButtons().size(), 1);
+        QCOMPARE(page.tabButtons().size(), 2);
         QCOMPARE(page.tabButtons().first()->text(), QStringLiteral("Memory"));
+        QCOMPARE(page.tabButtons().last()->text(), QStringLiteral("Storage"));
         QVERIFY(page.tabButtons().first()->isSelected());
-        // Until the Storage page exists, another sub-tab number keeps the Memory tab.
-        QPointer<QWidget> body = page.body();
-        store.setOverviewTab(1);
-        QCOMPARE(page.body(), body.data());
+        for (int number : {1, 7}) {
+            store.setOverviewTab(number);
+            QVERIFY(qobject_cast<kv::StorageTab*>(page.body()));
+            QVERIFY(page.tabButtons().last()->isSelected());
+        }
+        store.setOverviewTab(0);
+        QVERIFY(qobject_cast<kv::MemoryOverview*>(page.body()));
     }
 };
 

@@ -163,6 +163,35 @@ private slots:
         QCOMPARE(a.given, QList<bool>{true});
     }
 
+    // Emptying the Trash deletes for good: Return and Enter refuse it wherever the focus is, and
+    // the sub-line does not promise that things go to the Trash.
+    void returnNeverAgreesToThePermanentPlan_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("focusOnGo");
+        QTest::newRow("return") << int(Qt::Key_Return) << false;
+        QTest::newRow("enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("return, focus on delete") << int(Qt::Key_Return) << true;
+        QTest::newRow("enter, focus on delete") << int(Qt::Key_Enter) << true;
+    }
+    void returnNeverAgreesToThePermanentPlan() {
+        QFETCH(int, key);
+        QFETCH(bool, focusOnGo);
+        Answers a;
+        Shown s(a.plan({{"Empty the Trash", {"Permanently delete 12 items in the Trash (1.4GB)"}, {}}},
+                       "Disk about 1.4GB", true));
+        QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
+        const QString sub = s.sheet->findChild<QLabel*>("sub")->text();
+        QVERIFY2(!sub.contains("goes to the Trash"), qPrintable(sub));
+        QVERIFY(sub.contains("for good"));
+        QWidget* target = s.sheet;
+        if (focusOnGo) {
+            s.sheet->goButton()->setFocus();
+            target = s.sheet->goButton();
+        }
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(a.given, QList<bool>{false});
+    }
+
     void noGainNoRow() {
         Answers a;
         Shown s(a.plan({{"Shut down and tidy iOS simulators", {"Shut down 1 running simulator"}, {}}}));
