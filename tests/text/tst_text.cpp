@@ -350,8 +350,7 @@ private slots:
         }
         QVERIFY(!kv::localeTable(QStringLiteral("ko")));
         QVERIFY(!kv::localeTable(QStringLiteral("en")));
-        QCOMPARE(kv::localeTable(QStringLiteral("de"))->value("Move to Trash"),
-                 QStringLiteral("In den Papierkorb legen"));
+        QCOMPARE(kv::localeTable(QStringLiteral("de"))->value("Cancel"), QStringLiteral("Abbrechen"));
     }
 };
 
