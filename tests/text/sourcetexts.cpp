@@ -330,7 +330,9 @@ struct Scanner {
                 if (items.size() != 2) continue;
                 const auto ko = literalText(t, items[0]);
                 const auto en = literalText(t, items[1]);
-                if (ko && en && hasHangul(*ko) && !hasHangul(*en) && !en->trimmed().isEmpty())
+                // A Korean name with a folder ({"Ollama 모델", "/.ollama/models"}) is no text pair.
+                if (ko && en && hasHangul(*ko) && !hasHangul(*en) && !en->trimmed().isEmpty() &&
+                    !en->startsWith(u'/') && !en->startsWith(u'~'))
                     add(*en, t[items[1].first].line);
             }
         }

@@ -178,9 +178,10 @@ private slots:
         QTest::newRow("German through the table") << "de"
                                                   << "plan.cancel"
                                                   << "Abbrechen";
-        QTest::newRow("German without a row") << "de"
-                                              << "plan.go"
-                                              << "Clean up";
+        // Every keyed text has a row; a text without one stays English (literals).
+        QTest::newRow("Japanese through the table") << "ja"
+                                                    << "plan.go"
+                                                    << "整理する";
         QTest::newRow("unknown key, Korean") << "ko"
                                              << "no.such.key"
                                              << "no.such.key";
