@@ -297,7 +297,7 @@ private slots:
             threads.emplace_back([&wrong] {
                 for (int k = 0; k < 50; ++k)
                     if (kv::translate(QStringLiteral("Cancel")) != u"Annuler" ||
-                        kv::uiText("menu.quit") != u"Quit")
+                        kv::uiText("menu.quit") != u"Quitter")
                         ++wrong;
             });
         for (auto& t : threads)
