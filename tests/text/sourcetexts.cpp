@@ -122,28 +122,13 @@ private:
                 continue;
             }
             c = s_[i_++];
+            static constexpr QStringView letters = u"ntrabfv";
+            static constexpr QStringView controls = u"\n\t\r\a\b\f\v";
+            if (const qsizetype at = letters.indexOf(c); at >= 0) {
+                value.append(controls[at]);
+                continue;
+            }
             switch (c.unicode()) {
-            case u'n':
-                value.append(u'\n');
-                break;
-            case u't':
-                value.append(u'\t');
-                break;
-            case u'r':
-                value.append(u'\r');
-                break;
-            case u'a':
-                value.append(u'\a');
-                break;
-            case u'b':
-                value.append(u'\b');
-                break;
-            case u'f':
-                value.append(u'\f');
-                break;
-            case u'v':
-                value.append(u'\v');
-                break;
             case u'u':
             case u'U': {
                 const int digits = c == u'u' ? 4 : 8;
