@@ -18,7 +18,8 @@ struct Texts {
     QString en;
 };
 
-// Everything a label can have besides its advice. An empty title means the label itself.
+// Everything a label can have besides its advice. An empty title means the label itself (a
+// product name, shown as it is); the English titles are translated where they are shown.
 struct GroupEntry {
     QString koTitle;
     QString enTitle;
@@ -83,7 +84,7 @@ const QHash<QString, GroupEntry>& entries() {
         t.insert(
             QStringLiteral("iOS 시뮬레이터"),
             {{},
-             QStringLiteral("iOS Simulator"),
+             KV_EN("iOS Simulator"),
              QStringLiteral("iphone"),
              {QStringLiteral("아이폰 앱을 맥에서 시험하는 가상 아이폰입니다. 꺼도 앱 코드는 그대로이고, 다시 "
                              "실행하면 됩니다."),
@@ -92,7 +93,7 @@ const QHash<QString, GroupEntry>& entries() {
         t.insert(
             QStringLiteral("안드로이드 에뮬레이터"),
             {{},
-             QStringLiteral("Android Emulator"),
+             KV_EN("Android Emulator"),
              QStringLiteral("smartphone"),
              {QStringLiteral("안드로이드 앱을 맥에서 시험하는 가상 폰입니다. 꺼도 코드는 그대로이고, 다시 "
                              "켜면 됩니다."),
@@ -101,7 +102,7 @@ const QHash<QString, GroupEntry>& entries() {
         t.insert(
             QStringLiteral("빌드·시험 도구"),
             {{},
-             QStringLiteral("Build and test tools"),
+             KV_EN("Build and test tools"),
              QStringLiteral("hammer"),
              {QStringLiteral(
                   "앱을 만들고 시험하는 보조 프로그램입니다. 작동하지 않는 것만 끝내므로 진행 중인 "
@@ -111,7 +112,7 @@ const QHash<QString, GroupEntry>& entries() {
         t.insert(
             QStringLiteral("Gradle 데몬"),
             {{},
-             QStringLiteral("Gradle daemons"),
+             KV_EN("Gradle daemons"),
              QStringLiteral("gearshape.2"),
              {QStringLiteral("안드로이드 앱을 만들 때 뒤에서 대기하는 보조 프로그램입니다. 꺼도 작업 내용은 "
                              "사라지지 않고, 다음에 빌드하면 자동으로 다시 켜집니다. 그때 첫 빌드만 조금 "
@@ -121,13 +122,13 @@ const QHash<QString, GroupEntry>& entries() {
                              "bit slower. If it was used within the last ten minutes, Optimize leaves it "
                              "alone.")}});
         t.insert(QStringLiteral("개발 서버(node)"),
-                 {{}, QStringLiteral("Dev servers (node)"), QStringLiteral("terminal"), devServer});
+                 {{}, KV_EN("Dev servers (node)"), QStringLiteral("terminal"), devServer});
         t.insert(QStringLiteral("node 프로세스"),
-                 {{}, QStringLiteral("node processes"), QStringLiteral("terminal"), devServer});
+                 {{}, KV_EN("node processes"), QStringLiteral("terminal"), devServer});
         t.insert(
             QStringLiteral("Claude 앱"),
             {{},
-             QStringLiteral("Claude app"),
+             KV_EN("Claude app"),
              QStringLiteral("sparkles"),
              {QStringLiteral("Claude 앱 자체가 쓰는 메모리입니다. 대화 내용은 서버에 남아 있어 앱을 닫아도 "
                              "사라지지 않습니다."),
@@ -148,7 +149,7 @@ const QHash<QString, GroupEntry>& entries() {
         t.insert(
             backgroundProgramsLabel,
             {{},
-             QStringLiteral("Background programs"),
+             KV_EN("Background programs"),
              QStringLiteral("gearshape"),
              {QStringLiteral("도우미·서비스처럼 자기 창이 없는 프로그램들입니다. 이것들이 딸린 앱이 필요 "
                              "없다면 그 앱을 끄세요."),
@@ -162,10 +163,10 @@ const QHash<QString, GroupEntry>& entries() {
 // The entry of a label: a family entry, a table entry, or the entry of any other label.
 GroupEntry entryFor(const QString& label) {
     if (label.startsWith(webContentPrefix))
-        return {QStringLiteral("웹 화면 처리(공용)"), QStringLiteral("WebKit (shared)"),
-                QStringLiteral("cpu"), defaultExplanation()};
+        return {QStringLiteral("웹 화면 처리(공용)"), KV_EN("WebKit (shared)"), QStringLiteral("cpu"),
+                defaultExplanation()};
     if (label.startsWith(virtualMachinePrefix))
-        return {QStringLiteral("가상 머신(공용)"), QStringLiteral("Virtual machines"), QStringLiteral("cpu"),
+        return {QStringLiteral("가상 머신(공용)"), KV_EN("Virtual machines"), QStringLiteral("cpu"),
                 defaultExplanation()};
     const auto found = entries().constFind(label);
     if (found != entries().constEnd()) return found.value();

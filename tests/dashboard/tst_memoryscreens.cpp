@@ -142,6 +142,10 @@ private slots:
             for (const char* scene : {"green", "yellow", "red"})
                 QTest::addRow("%s-%s", language, scene)
                     << QString::fromLatin1(language) << QString::fromLatin1(scene);
+        // The translated pages, in the scene with the most text: long German words, CJK, Cyrillic
+        // and Vietnamese diacritics.
+        for (const char* language : {"de", "ja", "ru", "vi"})
+            QTest::addRow("%s-red", language) << QString::fromLatin1(language) << QStringLiteral("red");
     }
     void memoryPage() {
         QFETCH(QString, language);

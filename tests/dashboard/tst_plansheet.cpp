@@ -1,5 +1,5 @@
 // The plan confirmation sheet: its texts and buttons with and without work, the answer given exactly
-// once, outside names shown as they are, and pictures in both languages.
+// once, outside names shown as they are, and pictures in both languages and four translated ones.
 #include "testmain.h"
 #include "testutil.h"
 
@@ -56,6 +56,26 @@ kv::PendingPlan koreanPlan(Answers& a) {
           {"xcodebuild (번호 4211, 3시간 5분 됨, 1.2GB)"},
           {"xctest (번호 4300): 4분 전에 씀"}}},
         "메모리 약 1.2GB · 디스크 약 350MB");
+}
+
+// The plan the planner writes in a translated UI: its own texts through the tables.
+kv::PendingPlan translatedPlan(Answers& a) {
+    using kv::localizedFormat;
+    using kv::translate;
+    const QString running = localizedFormat(QStringLiteral("%@h %@m"), 3, 5);
+    return a.plan({{translate(QStringLiteral("Shut down and tidy iOS simulators")),
+                    {translate(QStringLiteral("Shut down: ")) + QStringLiteral("iPhone 15 Pro"),
+                     localizedFormat(QStringLiteral("Delete %@ unavailable simulators (about %@)"), 3,
+                                     QStringLiteral("2.1GB"))},
+                    {translate(QStringLiteral(
+                        "A test or build is running, so booted simulators stay on (press again when it "
+                        "finishes)"))}},
+                   {translate(QStringLiteral("End build and test tools idle for over 2 hours")),
+                    {localizedFormat(QStringLiteral("%@ (process %@, running %@, %@)"),
+                                     QStringLiteral("xcodebuild"), 4211, running, QStringLiteral("1.2GB"))},
+                    {}}},
+                  translate(QStringLiteral("Memory about ")) + QStringLiteral("1.2GB · ") +
+                      translate(QStringLiteral("Disk about ")) + QStringLiteral("350MB"));
 }
 
 } // namespace
@@ -235,6 +255,8 @@ private slots:
                                   << "trash";
         QTest::newRow("en nothing") << "en"
                                     << "skips";
+        for (const char* lang : {"de", "ja", "ru", "vi"})
+            QTest::newRow(lang) << lang << "memory";
     }
     void pictures() {
         QFETCH(QString, lang);
@@ -242,7 +264,8 @@ private slots:
         useLanguage(lang);
         Answers a;
         kv::PendingPlan plan;
-        if (kind == "memory") plan = lang == "ko" ? koreanPlan(a) : memoryPlan(a);
+        if (kind == "memory")
+            plan = lang == "ko" ? koreanPlan(a) : lang == "en" ? memoryPlan(a) : translatedPlan(a);
         if (kind == "trash")
             plan = a.plan({{"휴지통 비우기", {"휴지통 항목 12개 영구 삭제 (1.4GB)"}, {}}}, "디스크 약 1.4GB",
                           true);

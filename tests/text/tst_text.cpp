@@ -178,9 +178,10 @@ private slots:
         QTest::newRow("German through the table") << "de"
                                                   << "plan.cancel"
                                                   << "Abbrechen";
-        QTest::newRow("German without a row") << "de"
-                                              << "plan.go"
-                                              << "Clean up";
+        // Every keyed text has a row; a text without one stays English (literals).
+        QTest::newRow("Japanese through the table") << "ja"
+                                                    << "plan.go"
+                                                    << "整理する";
         QTest::newRow("unknown key, Korean") << "ko"
                                              << "no.such.key"
                                              << "no.such.key";
@@ -296,7 +297,7 @@ private slots:
             threads.emplace_back([&wrong] {
                 for (int k = 0; k < 50; ++k)
                     if (kv::translate(QStringLiteral("Cancel")) != u"Annuler" ||
-                        kv::uiText("menu.quit") != u"Quit")
+                        kv::uiText("menu.quit") != u"Quitter")
                         ++wrong;
             });
         for (auto& t : threads)
@@ -350,8 +351,7 @@ private slots:
         }
         QVERIFY(!kv::localeTable(QStringLiteral("ko")));
         QVERIFY(!kv::localeTable(QStringLiteral("en")));
-        QCOMPARE(kv::localeTable(QStringLiteral("de"))->value("Move to Trash"),
-                 QStringLiteral("In den Papierkorb legen"));
+        QCOMPARE(kv::localeTable(QStringLiteral("de"))->value("Cancel"), QStringLiteral("Abbrechen"));
     }
 };
 

@@ -10,6 +10,11 @@
 #include <QVariantList>
 #include <functional>
 
+// An English text kept in a table and translated where it is shown (through translate, L or
+// localizedFormat). The translation tables' test gathers these along with the texts handed to
+// those functions directly and with the English side of {Korean, English} pairs.
+#define KV_EN(text) QStringLiteral(text)
+
 namespace kv {
 
 // The UI language: the setting appLang when it names a supported language, else the system's
