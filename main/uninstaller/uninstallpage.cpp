@@ -7,6 +7,7 @@
 #include "dashboard/card.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/helpbutton.h"
+#include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
@@ -53,6 +54,15 @@ QLabel* label(const QString& text, qreal size, const QColor& color, QFont::Weigh
     l->setWordWrap(wrap);
     if (wrap) l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return l;
+}
+
+// A wrapped plain-text paragraph: it takes the height its width needs, so notes do not spread out.
+Paragraph* para(const QString& text, qreal size, const QColor& color, QFont::Weight weight = QFont::Normal) {
+    auto* p = new Paragraph;
+    p->setRuns({{text, weight}});
+    p->setPixelSize(size);
+    p->setColor(color);
+    return p;
 }
 
 // The bundle's own icon where Qt can read it, else our generic app symbol.
@@ -171,6 +181,15 @@ QLabel* badge(const QString& text, const QColor& color) {
     return b;
 }
 
+// A card whose content takes its full width (the texts wrap at the card's edge, totals sit right).
+Card* fullWidthCard(QWidget* body) {
+    auto* card = new Card;
+    card->body()->setAlignment(Qt::Alignment());
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    card->body()->addWidget(body);
+    return card;
+}
+
 QPushButton* borderedButton(const QString& text) {
     auto* b = new QPushButton(text);
     b->setFont(ui::font(15));
@@ -250,6 +269,7 @@ const AppRec* UninstallView::shownApp() const {
 
 QWidget* UninstallView::buildHeader() {
     auto* header = new QWidget;
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* v = new QVBoxLayout(header);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
@@ -258,18 +278,18 @@ QWidget* UninstallView::buildHeader() {
 
     auto* notes = new QVBoxLayout;
     notes->setSpacing(3);
-    notes->addWidget(label(L(QStringLiteral("문서, 사진, 다운로드 폴더는 건드리지 않습니다."),
-                             QStringLiteral("Documents, photos and Downloads are never touched.")),
-                           12.5, ui::secondary(), QFont::Normal, true));
-    notes->addWidget(label(L(QStringLiteral("모든 것은 휴지통으로 옮기므로 되돌릴 수 있습니다."),
-                             QStringLiteral("Everything goes to the Trash, so you can undo.")),
-                           12.5, ui::secondary(), QFont::Normal, true));
+    notes->addWidget(para(L(QStringLiteral("문서, 사진, 다운로드 폴더는 건드리지 않습니다."),
+                            QStringLiteral("Documents, photos and Downloads are never touched.")),
+                          12.5, ui::secondary(), QFont::Normal));
+    notes->addWidget(para(L(QStringLiteral("모든 것은 휴지통으로 옮기므로 되돌릴 수 있습니다."),
+                            QStringLiteral("Everything goes to the Trash, so you can undo.")),
+                          12.5, ui::secondary(), QFont::Normal));
     notes->addWidget(
-        label(L(QStringLiteral("구독 중인 앱은 삭제해도 구독이 해지되지 않으니 앱스토어나 해당 서비스에서 "
-                               "따로 해지하세요."),
-                QStringLiteral("Deleting an app does not cancel its subscription. Cancel it in the App "
-                               "Store or the service.")),
-              12.5, ui::secondary(), QFont::Normal, true));
+        para(L(QStringLiteral("구독 중인 앱은 삭제해도 구독이 해지되지 않으니 앱스토어나 해당 서비스에서 "
+                              "따로 해지하세요."),
+               QStringLiteral("Deleting an app does not cancel its subscription. Cancel it in the App "
+                              "Store or the service.")),
+             12.5, ui::secondary(), QFont::Normal));
     v->addLayout(notes);
 
     auto* searchRow = new QHBoxLayout;
@@ -349,12 +369,12 @@ QWidget* UninstallView::buildHeader() {
     connect(segGroup, &QButtonGroup::idClicked, this, &UninstallView::setGroup);
     v->addWidget(segmentsFrame);
 
-    groupNote_ = label(
+    groupNote_ = para(
         L(QStringLiteral("맥이 마지막 사용일을 기록하지 않았지만 설정·임시 파일이 남아 있어 쓴 적은 있어 "
                          "보이는 앱입니다. 안 쓴 앱이 아닐 수 있으니 지우기 전에 꼭 확인하세요."),
           QStringLiteral("macOS did not log the last use, but leftover files suggest these were used. "
                          "Check before deleting.")),
-        12, ui::orange(), QFont::Normal, true);
+        12, ui::orange(), QFont::Normal);
     v->addWidget(groupNote_);
     return header;
 }
@@ -389,8 +409,8 @@ QWidget* UninstallView::buildListColumn() {
     spinner->setFixedSize(40, 8);
     scanRow->addWidget(spinner);
     scanRow->addWidget(
-        label(L(QStringLiteral("설치된 앱을 점검하고 있습니다"), QStringLiteral("Checking installed apps")),
-              13, ui::secondary(), QFont::Normal, true),
+        para(L(QStringLiteral("설치된 앱을 점검하고 있습니다"), QStringLiteral("Checking installed apps")),
+             13, ui::secondary(), QFont::Normal),
         1);
     v->addWidget(scanningRow_);
 
@@ -672,9 +692,9 @@ void UninstallView::rebuildDetail() {
     if (!app) {
         content = new QWidget;
         auto* v = new QVBoxLayout(content);
-        QLabel* none =
-            label(L(QStringLiteral("조건에 맞는 앱이 없습니다."), QStringLiteral("No matching apps.")), 15,
-                  ui::secondary(), QFont::Normal, true);
+        auto* none =
+            para(L(QStringLiteral("조건에 맞는 앱이 없습니다."), QStringLiteral("No matching apps.")), 15,
+                 ui::secondary(), QFont::Normal);
         none->setAlignment(Qt::AlignCenter);
         v->addWidget(none, 1, Qt::AlignCenter);
     } else {
@@ -702,29 +722,29 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     header->addWidget(icon, 0, Qt::AlignVCenter);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(4);
-    facts->addWidget(label(app.name, 22, ui::primary(), QFont::Bold, true));
+    facts->addWidget(para(app.name, 22, ui::primary(), QFont::Bold));
     QString line2;
     if (!app.version.isEmpty())
         line2 = L(QStringLiteral("버전 "), QStringLiteral("Version ")) + app.version + QStringLiteral(" · ");
     line2 += formatBytes(app.bytes) + QStringLiteral(" · ") + lastUsedLabel(app.lastUsed);
-    facts->addWidget(label(line2, 13, ui::secondary(), QFont::Normal, true));
-    facts->addWidget(label(L(QStringLiteral("설치일 "), QStringLiteral("Installed ")) +
-                               formatDateText(app.added, true) +
-                               L(QStringLiteral("  ·  앱 갱신일 "), QStringLiteral("  ·  Updated ")) +
-                               formatDateText(app.modified, true),
-                           12, ui::secondary(), QFont::Normal, true));
+    facts->addWidget(para(line2, 13, ui::secondary(), QFont::Normal));
+    facts->addWidget(para(L(QStringLiteral("설치일 "), QStringLiteral("Installed ")) +
+                              formatDateText(app.added, true) +
+                              L(QStringLiteral("  ·  앱 갱신일 "), QStringLiteral("  ·  Updated ")) +
+                              formatDateText(app.modified, true),
+                          12, ui::secondary(), QFont::Normal));
     if (!app.lastUsed)
-        facts->addWidget(label(app.lastUsedExplanation(false), 12, ui::orange(), QFont::Normal, true));
+        facts->addWidget(para(app.lastUsedExplanation(false), 12, ui::orange(), QFont::Normal));
     else
-        facts->addWidget(label(L(QStringLiteral("마지막 사용일 "), QStringLiteral("Last used ")) +
-                                   formatDateText(app.lastUsed, true) + QStringLiteral(" · ") +
-                                   lastUsedLabel(app.lastUsed),
-                               12, ui::secondary(), QFont::Normal, true));
+        facts->addWidget(para(L(QStringLiteral("마지막 사용일 "), QStringLiteral("Last used ")) +
+                                  formatDateText(app.lastUsed, true) + QStringLiteral(" · ") +
+                                  lastUsedLabel(app.lastUsed),
+                              12, ui::secondary(), QFont::Normal));
     if (!app.lastUsed && app.traceDate)
-        facts->addWidget(label(L(QStringLiteral("참고: 이 앱의 설정·임시 파일이 마지막으로 바뀐 날 "),
-                                 QStringLiteral("Hint: its settings/cache files last changed ")) +
-                                   formatDateText(app.traceDate, true),
-                               12, ui::secondary(), QFont::Normal, true));
+        facts->addWidget(para(L(QStringLiteral("참고: 이 앱의 설정·임시 파일이 마지막으로 바뀐 날 "),
+                                QStringLiteral("Hint: its settings/cache files last changed ")) +
+                                  formatDateText(app.traceDate, true),
+                              12, ui::secondary(), QFont::Normal));
     facts->addWidget(
         label(app.fromStore ? L(QStringLiteral("앱스토어에서 받은 앱"), QStringLiteral("From the App Store"))
                             : L(QStringLiteral("직접 설치한 앱"), QStringLiteral("Installed directly")),
@@ -734,8 +754,8 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
         kind.append(L(QStringLiteral("제작사 "), QStringLiteral("Vendor ")) + app.vendor);
     if (!app.category.isEmpty()) kind.append(app.category);
     if (!kind.isEmpty()) {
-        QLabel* k = label(kind.join(QStringLiteral(" · ")), 12, ui::secondary(), QFont::Normal, true);
-        k->setMaximumHeight(QFontMetrics(k->font()).lineSpacing() * 2 + 2);
+        auto* k = para(kind.join(QStringLiteral(" · ")), 12, ui::secondary(), QFont::Normal);
+        k->setMaximumHeight(QFontMetrics(ui::font(12)).lineSpacing() * 2 + 2);
         facts->addWidget(k);
     }
     header->addLayout(facts, 1);
@@ -781,7 +801,7 @@ QWidget* UninstallView::buildCautions(const AppRec& app) {
                        ui::primary(), QFont::DemiBold));
     const QString bullet = QStringLiteral("• ");
     const auto item = [&](const QString& text, const QColor& color) {
-        v->addWidget(label(bullet + text, 13, color, QFont::Normal, true));
+        v->addWidget(para(bullet + text, 13, color, QFont::Normal));
     };
     if (app.running)
         item(L(QStringLiteral(
@@ -814,7 +834,7 @@ QWidget* UninstallView::buildCautions(const AppRec& app) {
     item(L(QStringLiteral("이 앱이 만든 문서가 있다면 앱을 지워도 그대로 남습니다."),
            QStringLiteral("Documents made with this app stay where you saved them.")),
          ui::secondary());
-    return new Card(body);
+    return fullWidthCard(body);
 }
 
 QWidget* UninstallView::buildLeftovers() {
@@ -832,15 +852,15 @@ QWidget* UninstallView::buildLeftovers() {
     header->addWidget(label(formatBytes(total), 13, ui::secondary()));
     v->addLayout(header);
     if (leftLoading_) {
-        v->addWidget(label(L(QStringLiteral("함께 정리할 파일을 찾고 있습니다…"),
-                             QStringLiteral("Looking for related files…")),
-                           13, ui::secondary(), QFont::Normal, true));
+        v->addWidget(para(L(QStringLiteral("함께 정리할 파일을 찾고 있습니다…"),
+                            QStringLiteral("Looking for related files…")),
+                          13, ui::secondary(), QFont::Normal));
     } else if (left_.isEmpty()) {
         v->addWidget(
-            label(L(QStringLiteral("이 앱이 남긴 설정이나 임시 파일을 찾지 못했습니다. 앱만 삭제됩니다."),
-                    QStringLiteral("No leftover settings or cache files were found. Only the app is "
-                                   "removed.")),
-                  13, ui::secondary(), QFont::Normal, true));
+            para(L(QStringLiteral("이 앱이 남긴 설정이나 임시 파일을 찾지 못했습니다. 앱만 삭제됩니다."),
+                   QStringLiteral("No leftover settings or cache files were found. Only the app is "
+                                  "removed.")),
+                 13, ui::secondary(), QFont::Normal));
     }
     if (!leftLoading_)
         for (qsizetype i = 0; i < left_.size(); ++i) {
@@ -862,17 +882,17 @@ QWidget* UninstallView::buildLeftovers() {
                           : badge(L(QStringLiteral("지워도 안전"), QStringLiteral("Safe")), ui::green()));
             titleRow->addStretch(1);
             texts->addLayout(titleRow);
-            texts->addWidget(label(rec.why, 12, ui::secondary(), QFont::Normal, true));
+            texts->addWidget(para(rec.why, 12, ui::secondary(), QFont::Normal));
             row->addLayout(texts, 1);
             row->addSpacing(8);
             row->addWidget(label(formatBytes(rec.bytes), 13, ui::primary(), QFont::Medium), 0, Qt::AlignTop);
             v->addLayout(row);
         }
     v->addWidget(
-        label(L(QStringLiteral("「주의」 항목은 기본으로 꺼 두었습니다. 필요 없다고 확신할 때만 켜세요."),
-                QStringLiteral("Caution items are off by default. Turn them on only if you are sure.")),
-              12, ui::secondary(), QFont::Normal, true));
-    return new Card(body);
+        para(L(QStringLiteral("「주의」 항목은 기본으로 꺼 두었습니다. 필요 없다고 확신할 때만 켜세요."),
+               QStringLiteral("Caution items are off by default. Turn them on only if you are sure.")),
+             12, ui::secondary(), QFont::Normal));
+    return fullWidthCard(body);
 }
 
 } // namespace kv

@@ -91,7 +91,7 @@ private:
     QToolButton* rescan_ = nullptr;
     QLabel* resultCount_ = nullptr;
     QList<QToolButton*> segments_;
-    QLabel* groupNote_ = nullptr;
+    QWidget* groupNote_ = nullptr;
     QComboBox* sortMenu_ = nullptr;
     QWidget* scanningRow_ = nullptr;
     QLabel* emptyText_ = nullptr;

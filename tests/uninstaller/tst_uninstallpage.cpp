@@ -7,6 +7,7 @@
 
 #include "dashboard/dashboardview.h"
 #include "dashboard/dashhooks.h"
+#include "dashboard/paragraph.h"
 #include "uninstaller/uninstallpage.h"
 
 #include <QLabel>
@@ -207,8 +208,8 @@ private slots:
         QVERIFY(page.left().isEmpty());
         QVERIFY(!page.deleteButton()->isEnabled());
         bool saysSo = false;
-        for (QLabel* l : page.findChildren<QLabel*>())
-            if (l->text() == QStringLiteral("Looking for related files…")) saysSo = true;
+        for (kv::Paragraph* p : page.findChildren<kv::Paragraph*>())
+            if (p->text() == QStringLiteral("Looking for related files…")) saysSo = true;
         QVERIFY(saysSo);
         answers_ = {0};
         page.confirmUninstall();
