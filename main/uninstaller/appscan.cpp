@@ -23,20 +23,15 @@ namespace {
 QMutex appsDirMutex;
 QString appsDirValue = QStringLiteral("/Applications");
 
-std::optional<QDateTime> modificationDate(const QString& path) {
+std::optional<QDateTime> fileDate(const QString& path, QFileDevice::FileTime which) {
     const QFileInfo info(path);
     if (!info.exists()) return std::nullopt;
-    const QDateTime date = info.lastModified();
+    const QDateTime date = info.fileTime(which);
     if (!date.isValid()) return std::nullopt;
     return date;
 }
-
-std::optional<QDateTime> creationDate(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) return std::nullopt;
-    const QDateTime date = info.birthTime();
-    if (!date.isValid()) return std::nullopt;
-    return date;
+std::optional<QDateTime> modificationDate(const QString& path) {
+    return fileDate(path, QFileDevice::FileModificationTime);
 }
 
 QString infoString(const InfoStrings& info, const char* key, const QString& fallback = QString()) {
@@ -111,7 +106,7 @@ std::optional<AppRec> readApp(const QString& folder, const QString& entry, const
     app.traces = !kept.isEmpty();
     app.traceDate = latestDate(kept);
     app.category = appCategoryName(rawCategory);
-    app.added = creationDate(path);
+    app.added = fileDate(path, QFileDevice::FileBirthTime);
     app.iconPath = bundleIconPath(path, *info);
     QString categoryWords = rawCategory;
     categoryWords.remove(QStringLiteral("public.app-category.")).replace(QLatin1Char('-'), QLatin1Char(' '));

@@ -56,6 +56,14 @@ QLabel* label(const QString& text, qreal size, const QColor& color, QFont::Weigh
     return l;
 }
 
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
 // A wrapped plain-text paragraph: it takes the height its width needs, so notes do not spread out.
 Paragraph* para(const QString& text, qreal size, const QColor& color, QFont::Weight weight = QFont::Normal) {
     auto* p = new Paragraph;
@@ -171,12 +179,8 @@ private:
 QLabel* badge(const QString& text, const QColor& color) {
     QLabel* b = label(text, 11, color, QFont::DemiBold);
     const QColor fill = ui::withAlpha(color, 0.16);
-    b->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 8px; padding: 3px 8px; }")
-            .arg(fill.red())
-            .arg(fill.green())
-            .arg(fill.blue())
-            .arg(fill.alphaF()));
+    b->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 3px 8px; }")
+                         .arg(cssColor(fill)));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
@@ -298,11 +302,7 @@ QWidget* UninstallView::buildHeader() {
     box->setObjectName(QStringLiteral("searchBox"));
     const QColor fill = ui::withAlpha(ui::primary(), 0.08);
     box->setStyleSheet(
-        QStringLiteral("QFrame#searchBox { background: rgba(%1,%2,%3,%4); border-radius: 9px; }")
-            .arg(fill.red())
-            .arg(fill.green())
-            .arg(fill.blue())
-            .arg(fill.alphaF()));
+        QStringLiteral("QFrame#searchBox { background: %1; border-radius: 9px; }").arg(cssColor(fill)));
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 7, 10, 7);
     boxRow->setSpacing(6);
@@ -344,13 +344,10 @@ QWidget* UninstallView::buildHeader() {
     segmentsFrame->setObjectName(QStringLiteral("segments"));
     const QColor track = ui::withAlpha(ui::primary(), 0.07);
     segmentsFrame->setStyleSheet(
-        QStringLiteral("QFrame#segments { background: rgba(%1,%2,%3,%4); border-radius: 7px; }"
+        QStringLiteral("QFrame#segments { background: %1; border-radius: 7px; }"
                        "QToolButton { border: none; border-radius: 6px; padding: 3px 12px; }"
                        "QToolButton:checked { background: palette(base); }")
-            .arg(track.red())
-            .arg(track.green())
-            .arg(track.blue())
-            .arg(track.alphaF()));
+            .arg(cssColor(track)));
     auto* segRow = new QHBoxLayout(segmentsFrame);
     segRow->setContentsMargins(2, 2, 2, 2);
     segRow->setSpacing(2);

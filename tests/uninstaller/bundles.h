@@ -2,6 +2,7 @@
 // Fixture app bundles for the uninstaller's tests: a folder with Contents/Info.plist written in
 // XML or binary form by libplist, and a running copy of a real program inside a bundle.
 #include "testutil.h"
+#include "uninstaller/appscan.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,5 +54,24 @@ inline bool startInBundle(QProcess& process, const QString& bundle, const QStrin
     process.start(exe, arguments);
     return process.waitForStarted(5000);
 }
+
+// A fresh English home whose system Applications folder is home/SysApps.
+class AppsHomeTest : public kt::EnglishHomeTest {
+    Q_OBJECT
+protected:
+    QString sys() const { return home->file("SysApps"); }
+    QString user() const { return home->file("Applications"); }
+    QString lib(const QString& rel) const { return home->file("Library/" + rel); }
+protected slots:
+    void init() {
+        kt::EnglishHomeTest::init();
+        QDir().mkpath(sys());
+        kv::setSystemApplicationsDir(sys());
+    }
+    void cleanup() {
+        kv::setSystemApplicationsDir(QStringLiteral("/Applications"));
+        kt::EnglishHomeTest::cleanup();
+    }
+};
 
 } // namespace ut

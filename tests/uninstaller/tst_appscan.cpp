@@ -12,21 +12,13 @@
 
 namespace {
 
-class AppScanTest : public kt::EnglishHomeTest {
+class AppScanTest : public ut::AppsHomeTest {
     Q_OBJECT
-    QString sys() const { return home->file("SysApps"); }
-    QString user() const { return home->file("Applications"); }
 
 private slots:
-    void init() {
-        kt::EnglishHomeTest::init();
-        QDir().mkpath(sys());
-        kv::setSystemApplicationsDir(sys());
-    }
     void cleanup() {
-        kv::setSystemApplicationsDir(QStringLiteral("/Applications"));
         kv::Clock::setForTest({});
-        kt::EnglishHomeTest::cleanup();
+        ut::AppsHomeTest::cleanup();
     }
 
     void scanReadsBundlesOfBothFoldersInOrder() {

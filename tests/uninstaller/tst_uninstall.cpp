@@ -12,10 +12,8 @@
 
 namespace {
 
-class UninstallTest : public kt::EnglishHomeTest {
+class UninstallTest : public ut::AppsHomeTest {
     Q_OBJECT
-    QString sys() const { return home->file("SysApps"); }
-    QString lib(const QString& rel) const { return home->file("Library/" + rel); }
 
     // The original paths of the items in the test home's Trash, as trash-list reads them.
     QStringList trashListed() {
@@ -47,15 +45,6 @@ class UninstallTest : public kt::EnglishHomeTest {
     }
 
 private slots:
-    void init() {
-        kt::EnglishHomeTest::init();
-        QDir().mkpath(sys());
-        kv::setSystemApplicationsDir(sys());
-    }
-    void cleanup() {
-        kv::setSystemApplicationsDir(QStringLiteral("/Applications"));
-        kt::EnglishHomeTest::cleanup();
-    }
 
     void leftoversInPlaceOrderWithTheirTicks() {
         const QString bid = "com.foo.bar";

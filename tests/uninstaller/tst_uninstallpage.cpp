@@ -24,10 +24,8 @@ struct AlertCall {
     QStringList buttons;
 };
 
-class UninstallPageTest : public kt::EnglishHomeTest {
+class UninstallPageTest : public ut::AppsHomeTest {
     Q_OBJECT
-    QString sys() const { return home->file("SysApps"); }
-    QString lib(const QString& rel) const { return home->file("Library/" + rel); }
 
     QList<AlertCall> alerts_;
     QList<int> answers_; // the answers of the next alerts; -1 when none is left
@@ -67,9 +65,7 @@ private slots:
     void initTestCase() { kv::registerUninstallPage(); }
 
     void init() {
-        kt::EnglishHomeTest::init();
-        QDir().mkpath(sys());
-        kv::setSystemApplicationsDir(sys());
+        ut::AppsHomeTest::init();
         kv::cachedAppList().reset();
         alerts_.clear();
         answers_.clear();
@@ -86,9 +82,8 @@ private slots:
         QTRY_VERIFY(!kv::AppScanner::instance()->scanning());
         QTRY_VERIFY(!kv::uninstallRunning());
         kv::setDashHooks({});
-        kv::setSystemApplicationsDir(QStringLiteral("/Applications"));
         kv::cachedAppList().reset();
-        kt::EnglishHomeTest::cleanup();
+        ut::AppsHomeTest::cleanup();
     }
 
     void pictures_data() {
