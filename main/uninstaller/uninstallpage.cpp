@@ -699,7 +699,9 @@ void UninstallView::rebuildDetail() {
     }
     const int scroll = detailScroll_->verticalScrollBar() ? detailScroll_->verticalScrollBar()->value() : 0;
     content->setAutoFillBackground(false);
-    delete detailScroll_->takeWidget();
+    // Later, not now: the old pane's Delete button may be the one whose click is being handled
+    // (a scan can finish while its confirmation is open).
+    if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
     detailScroll_->setWidget(content);
     detailScroll_->verticalScrollBar()->setValue(scroll);
     updateDeleteButton();

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -183,11 +185,19 @@ private slots:
         kv::UninstallView page(&store);
         QTRY_VERIFY_WITH_TIMEOUT(!page.scanning(), 20000);
         QTRY_VERIFY(!page.leftoversLoading());
+        // A rescan that finishes while the question is open rebuilds the pane under the button.
+        onAlert_ = [&](const AlertCall&) {
+            QSignalSpy done(kv::AppScanner::instance(), &kv::AppScanner::finished);
+            page.startScan();
+            done.wait(20000);
+        };
         answers_ = {1};
-        page.confirmUninstall();
+        QPointer<QPushButton> button = page.deleteButton();
+        button->click();
         QCOMPARE(alerts_.size(), 1);
         QVERIFY(!page.busy());
         QCOMPARE(page.apps().size(), 3);
+        QTRY_VERIFY(!button);
     }
 
     // While the search runs the pane says so and Delete waits; a superseded search is dropped.
