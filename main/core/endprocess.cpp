@@ -74,6 +74,16 @@ bool isProtectedProcess(qint32 pid, const QString& comm) {
     return ::kill(pid, 0) != 0;
 }
 
+bool sendQuitRequest(qint32 pid, const QString& exe, qint64 startTicks) {
+    const PidFd handle(pid);
+    const std::optional<platform::ProcIdentity> now = platform::processIdentity(pid);
+    if (!now || now->exe.isEmpty() || now->exe != exe) return false;
+    if (startTicks != 0 && now->startTicks != startTicks) return false;
+    if (isProtectedProcess(pid, exe)) return false;
+    if (handle.get() >= 0) return ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0) == 0;
+    return ::kill(pid, SIGTERM) == 0;
+}
+
 QString endProcess(const DashProc& proc) {
     // Held from before the identity check, so the signal reaches the process that was checked
     // even if it ends and its pid is given to another program in between.

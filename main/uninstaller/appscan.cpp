@@ -1,0 +1,361 @@
+#include "uninstaller/appscan.h"
+
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/runner.h"
+#include "core/text/text.h"
+#include "platform/procfs.h"
+#include "uninstaller/bundleinfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <numeric>
+
+namespace kv {
+namespace {
+
+QMutex appsDirMutex;
+QString appsDirValue = QStringLiteral("/Applications");
+
+std::optional<QDateTime> fileDate(const QString& path, QFileDevice::FileTime which) {
+    const QFileInfo info(path);
+    if (!info.exists()) return std::nullopt;
+    const QDateTime date = info.fileTime(which);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+std::optional<QDateTime> modificationDate(const QString& path) {
+    return fileDate(path, QFileDevice::FileModificationTime);
+}
+
+QString infoString(const InfoStrings& info, const char* key, const QString& fallback = QString()) {
+    const auto it = info.constFind(QString::fromLatin1(key));
+    return it == info.constEnd() ? fallback : *it;
+}
+
+// Code-point order of the composed names (QString's own order compares UTF-16 units).
+bool codePointLess(const QString& a, const QString& b) {
+    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+// The "capitalized" form: the first letter of every word upper-case, the rest lower-case.
+QString capitalized(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            out += wordStart ? c.toUpper() : c.toLower();
+            wordStart = false;
+        } else {
+            out += c;
+            wordStart = true;
+        }
+    }
+    return out;
+}
+
+// The bundle's icon file (CFBundleIconFile, ".icns" added when it has no extension).
+QString bundleIconPath(const QString& path, const InfoStrings& info) {
+    QString file = infoString(info, "CFBundleIconFile");
+    if (file.isEmpty() || file.contains(QLatin1Char('/'))) return QString();
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".icns");
+    const QString full = path + QStringLiteral("/Contents/Resources/") + file;
+    return QFileInfo(full).isFile() ? full : QString();
+}
+
+std::optional<AppRec> readApp(const QString& folder, const QString& entry, const QSet<QString>& running,
+                              const QString& ownBundle) {
+    const QString path = folder + QLatin1Char('/') + entry;
+    const std::optional<InfoStrings> info = readBundleInfo(path);
+    if (!info) return std::nullopt;
+    AppRec app;
+    app.bid = infoString(*info, "CFBundleIdentifier");
+    if (app.bid.isEmpty()) return std::nullopt;
+    if (app.bid.startsWith(QStringLiteral("com.apple.")) || path == ownBundle) return std::nullopt;
+    app.path = path;
+    if (info->contains(QStringLiteral("CFBundleDisplayName")))
+        app.name = infoString(*info, "CFBundleDisplayName");
+    else if (info->contains(QStringLiteral("CFBundleName")))
+        app.name = infoString(*info, "CFBundleName");
+    else
+        app.name = entry.left(entry.size() - 4);
+    app.version = infoString(*info, "CFBundleShortVersionString");
+    // No Spotlight here: the last use is unknown.
+    app.fromStore = QFileInfo::exists(path + QStringLiteral("/Contents/_MASReceipt"));
+    app.running = running.contains(path);
+    const QString copyright = infoString(*info, "NSHumanReadableCopyright");
+    const QString rawCategory = infoString(*info, "LSApplicationCategoryType");
+    const QString getInfo = infoString(*info, "CFBundleGetInfoString");
+    app.vendor = vendorFromCopyright(copyright, app.bid);
+    app.modified = modificationDate(path);
+    const QString lib = home + QStringLiteral("/Library/");
+    app.prefTouched =
+        modificationDate(lib + QStringLiteral("Preferences/") + app.bid + QStringLiteral(".plist"));
+    QList<QDateTime> kept;
+    for (const QString& relative : tracePaths(app.bid))
+        if (const std::optional<QDateTime> date = modificationDate(lib + relative)) kept.append(*date);
+    app.traces = !kept.isEmpty();
+    app.traceDate = latestDate(kept);
+    app.category = appCategoryName(rawCategory);
+    app.added = fileDate(path, QFileDevice::FileBirthTime);
+    app.iconPath = bundleIconPath(path, *info);
+    QString categoryWords = rawCategory;
+    categoryWords.remove(QStringLiteral("public.app-category.")).replace(QLatin1Char('-'), QLatin1Char(' '));
+    const QStringList parts{
+        app.name,
+        entry,
+        app.bid,
+        app.version,
+        app.vendor,
+        copyright,
+        rawCategory,
+        categoryWords,
+        app.category,
+        getInfo,
+        QString(), // the five Spotlight texts: absent here
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        app.fromStore ? QStringLiteral("앱스토어 app store mac app store")
+                      : QStringLiteral("직접 설치 direct"),
+        folder.startsWith(QStringLiteral("/Applications")) ? QStringLiteral("응용 프로그램 applications")
+                                                           : QStringLiteral("사용자 applications"),
+        path,
+    };
+    app.blob = parts.join(QStringLiteral(" \n ")).normalized(QString::NormalizationForm_C).toLower();
+    return app;
+}
+
+} // namespace
+
+QString AppRec::lastUsedExplanation(bool shortForm) const {
+    if (traces)
+        return shortForm
+                   ? L(QStringLiteral("마지막 사용 알 수 없음"), QStringLiteral("Last used unknown"))
+                   : L(QStringLiteral(
+                           "마지막 사용일을 알 수 없습니다. 맥이 실행을 기록하지 않았지만 설정·임시 "
+                           "파일이 남아 있어 쓴 적은 있어 보입니다."),
+                       QStringLiteral("Last-used date unknown. macOS did not log launches, but leftover "
+                                      "settings suggest it was used."));
+    return shortForm ? L(QStringLiteral("사용 기록 없음"), QStringLiteral("No usage record"))
+                     : L(QStringLiteral(
+                             "사용 기록이 없습니다. 실행한 흔적(설정·임시 파일)도 전혀 없어 한 번도 켜지 "
+                             "않은 앱으로 보입니다."),
+                         QStringLiteral("No usage record and no leftover files; it looks like it was never "
+                                        "launched."));
+}
+
+std::optional<QList<AppRec>>& cachedAppList() {
+    static std::optional<QList<AppRec>> list;
+    return list;
+}
+
+QString systemApplicationsDir() {
+    QMutexLocker lock(&appsDirMutex);
+    return appsDirValue;
+}
+
+void setSystemApplicationsDir(const QString& dir) {
+    QMutexLocker lock(&appsDirMutex);
+    appsDirValue = dir;
+}
+
+QStringList applicationsFolders() {
+    return {systemApplicationsDir(), home + QStringLiteral("/Applications")};
+}
+
+QString bundleOfExecutable(const QString& exe) {
+    for (const QString& folder : applicationsFolders()) {
+        if (!exe.startsWith(folder + QLatin1Char('/'))) continue;
+        const qsizetype end = exe.indexOf(QStringLiteral(".app/"), folder.size() + 1);
+        if (end < 0) continue;
+        const QString bundle = exe.left(end + 4);
+        // The bundle must be an entry of the folder itself.
+        if (bundle.indexOf(QLatin1Char('/'), folder.size() + 1) >= 0) continue;
+        return bundle;
+    }
+    return QString();
+}
+
+QSet<QString> runningAppPaths() {
+    QSet<QString> paths;
+    for (const platform::ProcEntry& entry : platform::listProcesses(false)) {
+        const QString bundle = bundleOfExecutable(entry.comm);
+        if (!bundle.isEmpty()) paths.insert(bundle);
+    }
+    return paths;
+}
+
+QStringList tracePaths(const QString& bid) {
+    return {
+        QStringLiteral("Preferences/") + bid + QStringLiteral(".plist"),
+        QStringLiteral("Caches/") + bid,
+        QStringLiteral("Application Support/") + bid,
+        QStringLiteral("Containers/") + bid,
+        QStringLiteral("Saved Application State/") + bid + QStringLiteral(".savedState"),
+        QStringLiteral("HTTPStorages/") + bid,
+        QStringLiteral("WebKit/") + bid,
+        QStringLiteral("Logs/") + bid,
+    };
+}
+
+QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
+    // This program is never listed: on Linux it has no identifier, so the bundle that holds its
+    // own executable (if any) stands for it.
+    const QString ownBundle = bundleOfExecutable(QCoreApplication::applicationFilePath());
+    QList<AppRec> apps;
+    for (const QString& folder : applicationsFolders()) {
+        QStringList entries = QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        std::sort(entries.begin(), entries.end(), codePointLess);
+        for (const QString& entry : std::as_const(entries)) {
+            if (!entry.endsWith(QStringLiteral(".app"), Qt::CaseSensitive)) continue;
+            if (std::optional<AppRec> app = readApp(folder, entry, runningPaths, ownBundle))
+                apps.append(std::move(*app));
+        }
+    }
+    // du is the slow part: one iteration per app, the sizes stored under one lock.
+    QList<double> sizes(apps.size(), 0.0);
+    QMutex lock;
+    QList<qsizetype> indices(apps.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, [&](qsizetype i) {
+        const double bytes = duSize(apps[i].path);
+        QMutexLocker locked(&lock);
+        sizes[i] = bytes;
+    });
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        apps[i].bytes = sizes[i];
+    return apps;
+}
+
+QString vendorFromCopyright(const QString& copyright, const QString& bid) {
+    static const QList<QRegularExpression> patterns = [] {
+        const QRegularExpression::PatternOptions unicode = QRegularExpression::UseUnicodePropertiesOption;
+        const QRegularExpression::PatternOptions nocase = unicode | QRegularExpression::CaseInsensitiveOption;
+        return QList<QRegularExpression>{
+            QRegularExpression(QStringLiteral("copyright"), nocase),
+            QRegularExpression(QStringLiteral("©"), unicode),
+            QRegularExpression(QStringLiteral("\\(c\\)"), unicode),
+            QRegularExpression(QStringLiteral("all rights reserved\\.?"), nocase),
+            QRegularExpression(QStringLiteral("inc\\.?\\s*$"), nocase),
+            QRegularExpression(QStringLiteral("[0-9]{4}\\s*[-–]\\s*[0-9]{4}"), unicode),
+            QRegularExpression(QStringLiteral("[0-9]{4}"), unicode),
+            QRegularExpression(QStringLiteral("저작권"), unicode),
+            QRegularExpression(QStringLiteral("모든 권리 보유"), unicode),
+        };
+    }();
+    static const QRegularExpression runs(QStringLiteral("[\\s,.]+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QString text = copyright;
+    for (const QRegularExpression& pattern : patterns)
+        text.replace(pattern, QStringLiteral(" "));
+    text.replace(runs, QStringLiteral(" "));
+    text = text.trimmed();
+    if (!text.isEmpty()) return text;
+    const QStringList parts = bid.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.size() < 2) return QString();
+    return capitalized(parts.at(1));
+}
+
+QString appCategoryName(const QString& raw) {
+    static const QHash<QString, QString> korean{
+        {QStringLiteral("developer-tools"), QStringLiteral("개발 도구")},
+        {QStringLiteral("productivity"), QStringLiteral("생산성")},
+        {QStringLiteral("utilities"), QStringLiteral("유틸리티")},
+        {QStringLiteral("social-networking"), QStringLiteral("소셜 네트워크")},
+        {QStringLiteral("games"), QStringLiteral("게임")},
+        {QStringLiteral("graphics-design"), QStringLiteral("그래픽 디자인")},
+        {QStringLiteral("music"), QStringLiteral("음악")},
+        {QStringLiteral("video"), QStringLiteral("동영상")},
+        {QStringLiteral("business"), QStringLiteral("비즈니스")},
+        {QStringLiteral("education"), QStringLiteral("교육")},
+        {QStringLiteral("finance"), QStringLiteral("금융")},
+        {QStringLiteral("photography"), QStringLiteral("사진")},
+        {QStringLiteral("entertainment"), QStringLiteral("엔터테인먼트")},
+        {QStringLiteral("news"), QStringLiteral("뉴스")},
+        {QStringLiteral("reference"), QStringLiteral("참고 자료")},
+        {QStringLiteral("lifestyle"), QStringLiteral("라이프스타일")},
+        {QStringLiteral("healthcare-fitness"), QStringLiteral("건강·운동")},
+        {QStringLiteral("travel"), QStringLiteral("여행")},
+        {QStringLiteral("sports"), QStringLiteral("스포츠")},
+        {QStringLiteral("weather"), QStringLiteral("날씨")},
+        {QStringLiteral("medical"), QStringLiteral("의료")},
+        {QStringLiteral("books"), QStringLiteral("도서")},
+        {QStringLiteral("food-drink"), QStringLiteral("음식")},
+        {QStringLiteral("shopping"), QStringLiteral("쇼핑")},
+        {QStringLiteral("navigation"), QStringLiteral("내비게이션")},
+    };
+    QString rest = raw;
+    rest.remove(QStringLiteral("public.app-category."));
+    if (rest.isEmpty() || rest.startsWith(QStringLiteral("public."))) return QString();
+    QString spaced = rest;
+    spaced.replace(QLatin1Char('-'), QLatin1Char(' '));
+    const auto it = korean.constFind(rest);
+    if (it == korean.constEnd()) return spaced;
+    return currentLanguage() == QStringLiteral("ko") ? *it : translate(spaced);
+}
+
+QString lastUsedLabel(const std::optional<QDateTime>& date) {
+    if (!date) return L(QStringLiteral("사용 기록 없음"), QStringLiteral("No usage record"));
+    const double seconds = Clock::now() - static_cast<double>(date->toMSecsSinceEpoch()) / 1000.0;
+    const qint64 days = static_cast<qint64>(seconds / 86400.0); // truncated toward zero
+    if (days <= 0) return L(QStringLiteral("오늘 사용"), QStringLiteral("Used today"));
+    if (days < 30)
+        return L(QString::number(days) + QStringLiteral("일 전 사용"),
+                 localizedFormat(QStringLiteral("Used %@d ago"), QString::number(days)));
+    if (days < 365)
+        return L(QString::number(days / 30) + QStringLiteral("개월 전 사용"),
+                 localizedFormat(QStringLiteral("Used %@mo ago"), QString::number(days / 30)));
+    return L(QStringLiteral("1년 넘게 안 씀"), QStringLiteral("Unused for 1y+"));
+}
+
+QString formatDateText(const std::optional<QDateTime>& date, bool withTime) {
+    if (!date || !date->isValid()) return QStringLiteral("-");
+    return date->toLocalTime().toString(withTime ? QStringLiteral("yyyy-MM-dd HH:mm")
+                                                 : QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QDateTime> latestDate(const QList<QDateTime>& dates) {
+    if (dates.isEmpty()) return std::nullopt;
+    QDateTime latest = dates.first();
+    for (const QDateTime& date : dates)
+        if (date > latest) latest = date;
+    return latest;
+}
+
+AppScanner* AppScanner::instance() {
+    static AppScanner* scanner = new AppScanner(QCoreApplication::instance());
+    return scanner;
+}
+
+void AppScanner::start() {
+    if (scanning_) return;
+    scanning_ = true;
+    const QSet<QString> running = runningAppPaths();
+    // The scanner lives as long as the application, which waits for the pool before it goes.
+    AppScanner* self = this;
+    (void)QtConcurrent::run([self, running] {
+        QList<AppRec> apps = scanApps(running);
+        QMetaObject::invokeMethod(
+            self,
+            [self, apps = std::move(apps)] {
+                cachedAppList() = apps;
+                self->scanning_ = false;
+                emit self->finished(apps);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace kv

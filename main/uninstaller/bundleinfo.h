@@ -1,0 +1,16 @@
+#pragma once
+// An app bundle's Info.plist (XML or binary) read with libplist: only its string values, since
+// every key the uninstaller reads is taken only when it holds a string.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace kv {
+
+using InfoStrings = QHash<QString, QString>;
+
+// The string values of path/Contents/Info.plist; absent when path is no folder or the file is
+// missing, too large, unreadable or not a dictionary.
+std::optional<InfoStrings> readBundleInfo(const QString& bundlePath);
+
+} // namespace kv
