@@ -9,6 +9,7 @@
 #include "dashboard/helpbutton.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
+#include "dashboard/reveal.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
@@ -770,9 +771,9 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     buttons->addWidget(deleteButton_);
     QPushButton* finder =
         borderedButton(L(QStringLiteral("Finder에서 보기"), QStringLiteral("Show in Finder")));
-    const QString folder = QFileInfo(app.path).absolutePath();
-    connect(finder, &QPushButton::clicked, this,
-            [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    // Shown selected in its folder; the bundle itself is never opened.
+    const QString bundle = app.path;
+    connect(finder, &QPushButton::clicked, this, [bundle] { revealInFileManager(bundle); });
     buttons->addWidget(finder);
     QPushButton* ai = borderedButton(L(QStringLiteral("AI 상담"), QStringLiteral("Ask AI")));
     connect(ai, &QPushButton::clicked, this, &UninstallView::askAI);
