@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-page.h>
 #include <sys/stat.h>
 #include <tesseract/baseapi.h>
@@ -81,7 +82,12 @@ std::optional<QString> decodeUtf8(const QByteArray& data) {
     return text;
 }
 
+void dropPopplerMessage(const std::string&, void*) {}
+
 std::optional<QString> pdfText(const QByteArray& data) {
+    // A damaged file is an ordinary case here, not something to print.
+    static const bool quiet = (poppler::set_debug_error_function(dropPopplerMessage, nullptr), true);
+    Q_UNUSED(quiet);
     std::vector<char> bytes(data.cbegin(), data.cend());
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_data(&bytes));
     if (!doc || doc->is_locked()) return std::nullopt;
@@ -118,6 +124,7 @@ std::optional<QString> imageText(const QByteArray& data) {
     tesseract::TessBaseAPI api;
     const bool haveDir = QFileInfo(QString::fromLatin1(tessdataDir)).isDir();
     if (api.Init(haveDir ? tessdataDir : nullptr, "kor+eng", tesseract::OEM_DEFAULT) != 0) return QString();
+    api.SetVariable("debug_file", "/dev/null"); // its progress notes are not ours to print
     api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
     // A failed recognition simply gives no lines.
