@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <QtConcurrent>
 
 namespace kv {
@@ -114,7 +115,10 @@ ChatBubble::ChatBubble(const ChatMsg& msg, QWidget* parent) : QLabel(parent), mi
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setCursor(Qt::IBeamCursor);
     ui::setTextColor(this, mine_ ? QColor(Qt::white) : ui::primary());
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // As high as the wrapped text, never stretched by the list around it.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setObjectName(mine_ ? QStringLiteral("mineBubble") : QStringLiteral("answerBubble"));
 }
 
@@ -129,9 +133,9 @@ QSize ChatBubble::sizeHint() const {
     return QSize(width, heightForWidth(width));
 }
 
+// The height comes from heightForWidth at the width the row gives; the minimum only keeps one line.
 QSize ChatBubble::minimumSizeHint() const {
-    const int width = qMin(sizeHint().width(), 120);
-    return QSize(width, heightForWidth(width));
+    return QSize(qMin(sizeHint().width(), 120), QFontMetrics(font()).height() + 2 * bubblePadV);
 }
 
 void ChatBubble::paintEvent(QPaintEvent* event) {
@@ -180,9 +184,16 @@ void QuestionField::resizeEvent(QResizeEvent* event) {
 
 // The document's height counts visual lines here; past four the field scrolls.
 void QuestionField::fitHeight() {
-    const int lines = qBound(1, int(document()->documentLayout()->documentSize().height()), maxLines);
-    const int height = lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) +
-                       contentsMargins().top() + contentsMargins().bottom() + 2;
+    const int count = int(document()->documentLayout()->documentSize().height());
+    const int lines = qBound(1, count, maxLines);
+    // A line of Hangul set in a fallback font is taller than the field's own font says.
+    int lineHeight = fontMetrics().lineSpacing();
+    const QTextBlock first = document()->firstBlock();
+    if (first.isValid() && first.lineCount() > 0)
+        lineHeight = qMax(lineHeight, qCeil(blockBoundingRect(first).height() / first.lineCount()));
+    const int height = lines * lineHeight + 2 * int(document()->documentMargin()) + contentsMargins().top() +
+                       contentsMargins().bottom() + 2;
+    setVerticalScrollBarPolicy(count > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (this->height() != height) setFixedHeight(height);
 }
 
@@ -267,9 +278,12 @@ void AIView::buildChat(QVBoxLayout* layout) {
     messages_->addLayout(spinnerRow);
     messages_->addStretch(1);
     scroll_->setWidget(column);
+    // A list read to its end stays at its end when it grows or the window is resized.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        atBottom_ = value >= scroll_->verticalScrollBar()->maximum() - 2;
+    });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        if (!scrollPending_) return;
-        scroll_->verticalScrollBar()->setValue(max);
+        if (scrollPending_ || atBottom_) scroll_->verticalScrollBar()->setValue(max);
     });
     layout->addWidget(scroll_, 1);
 
@@ -410,11 +424,11 @@ void AIView::syncBubbles() {
         row->setSpacing(0);
         auto* bubble = new ChatBubble(msgs[i]);
         if (bubble->mine()) {
-            row->addSpacerItem(new QSpacerItem(bubbleGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+            row->addSpacerItem(new QSpacerItem(bubbleGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
             row->addWidget(bubble);
         } else {
             row->addWidget(bubble);
-            row->addSpacerItem(new QSpacerItem(bubbleGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+            row->addSpacerItem(new QSpacerItem(bubbleGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
         }
         messages_->insertLayout(messages_->count() - 2, row);
     }

@@ -98,6 +98,7 @@ private:
     bool reading_ = false;
     int bubblesShown_ = 0;
     bool scrollPending_ = false;
+    bool atBottom_ = true;
 
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* messages_ = nullptr;
