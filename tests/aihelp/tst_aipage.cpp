@@ -8,6 +8,7 @@
 #include "stubrelay.h"
 #include "testmain.h"
 #include "testutil.h"
+#include "textimage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -198,17 +199,7 @@ private slots:
 
     void aScreenshotIsReadWhileTheWindowStaysResponsive() {
         connectRelay();
-        QImage image(1000, 260, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            QFont font(QStringLiteral("Noto Sans CJK KR"));
-            font.setPixelSize(52);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(QPoint(40, 100), QStringLiteral("Swap used 6.2GB"));
-            painter.drawText(QPoint(40, 200), QStringLiteral("스왑 사용량"));
-        }
+        const QImage image = kt::textImage({QStringLiteral("Swap used 6.2GB"), QStringLiteral("스왑 사용량")}, 1000);
         const QString path = home->file(QStringLiteral("screen.png"));
         QVERIFY(image.save(path));
         kv::AIView page(store.get());
@@ -221,7 +212,7 @@ private slots:
         page.addFiles({path});
         QVERIFY(page.reading());
         QVERIFY(!page.attachButton()->isEnabled());
-        QVERIFY(done.wait(20000));
+        QVERIFY(done.wait(120000)); // recognition is slow on a loaded machine, more so with sanitizers
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks))); // the event loop ran meanwhile
         QCOMPARE(page.chat()->files().size(), 1);
         QVERIFY(page.chat()->files().first().text.contains(QStringLiteral("Swap")));

@@ -6,6 +6,7 @@
 #include "core/text/text.h"
 #include "testmain.h"
 #include "testutil.h"
+#include "textimage.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,19 +43,6 @@ QString words(const QString& marker, int n) {
     while (text.size() < n)
         text += QStringLiteral(" lorem");
     return text;
-}
-
-QImage screenshot(const QStringList& lines) {
-    QImage image(1200, 120 + 110 * int(lines.size()), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("Noto Sans CJK KR"));
-    font.setPixelSize(56);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        painter.drawText(QPoint(60, 120 + 110 * int(i)), lines[i]);
-    return image;
 }
 
 } // namespace
@@ -184,7 +172,7 @@ private slots:
 
     void aScreenshotIsReadInKoreanAndEnglish() {
         const QString path = home->file(QStringLiteral("screen.png"));
-        QVERIFY(screenshot({QStringLiteral("Memory pressure is red"), QStringLiteral("메모리 압박이 높습니다")})
+        QVERIFY(kt::textImage({QStringLiteral("Memory pressure is red"), QStringLiteral("메모리 압박이 높습니다")})
                     .save(path));
         const std::optional<QString> text = kv::readAttachmentText(path);
         QVERIFY(text);

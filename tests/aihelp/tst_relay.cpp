@@ -39,6 +39,16 @@ class RelayTest : public kt::EnglishHomeTest {
         return QTest::qWaitFor([&] { return !chat.sending(); }, 5000);
     }
 
+    // "Why?" with one attached file, in a chat that cannot send it.
+    void sendWithAttachment(kv::AIChat& chat) {
+        kv::AttachPick pick;
+        pick.files << kv::AttachPick::File{QStringLiteral("log.txt"), QStringLiteral("text")};
+        chat.addAttachments(pick);
+        chat.setInput(QStringLiteral("Why?"));
+        chat.send(*store);
+        QVERIFY(!chat.sending());
+    }
+
 private slots:
     void init() {
         kt::EnglishHomeTest::init();
@@ -244,12 +254,7 @@ private slots:
         kv::AIGate::recordUse();
         kv::AIGate::recordUse();
         kv::AIChat chat;
-        kv::AttachPick pick;
-        pick.files << kv::AttachPick::File{QStringLiteral("log.txt"), QStringLiteral("text")};
-        chat.addAttachments(pick);
-        chat.setInput(QStringLiteral("Why?"));
-        chat.send(*store);
-        QVERIFY(!chat.sending());
+        sendWithAttachment(chat);
         QCOMPARE(chat.note(), QStringLiteral("You used today's 2 questions. Please come back tomorrow."));
         QCOMPARE(chat.input(), QStringLiteral("Why?"));
         QCOMPARE(chat.files().size(), 1);
@@ -267,12 +272,7 @@ private slots:
         QFETCH(QString, address);
         useRelay(address);
         kv::AIChat chat;
-        kv::AttachPick pick;
-        pick.files << kv::AttachPick::File{QStringLiteral("log.txt"), QStringLiteral("text")};
-        chat.addAttachments(pick);
-        chat.setInput(QStringLiteral("Why?"));
-        chat.send(*store);
-        QVERIFY(!chat.sending());
+        sendWithAttachment(chat);
         QCOMPARE(chat.input(), QStringLiteral("Why?"));
         QCOMPARE(chat.files().size(), 1);
         QCOMPARE(chat.msgs().size(), 1);
