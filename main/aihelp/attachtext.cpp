@@ -1,6 +1,7 @@
 #include "aihelp/attachtext.h"
 
 #include "aihelp/aigate.h"
+#include "core/text/text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -157,7 +158,8 @@ QString attachmentNameFilter() {
     QStringList patterns;
     for (const QString& suffix : attachmentSuffixes())
         patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
-    return QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+    return L(QStringLiteral("스크린샷, 텍스트, PDF"), QStringLiteral("Screenshots, text and PDF")) + QStringLiteral(" (") +
+           patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
 }
 
 std::optional<QString> readAttachmentText(const QString& path) {

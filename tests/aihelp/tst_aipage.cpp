@@ -10,6 +10,7 @@
 #include "testutil.h"
 #include "textimage.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -222,6 +223,18 @@ private slots:
         page.chipRow()->findChild<QToolButton*>(QStringLiteral("removeChip"))->click();
         QTRY_VERIFY(!page.chipRow()->isVisible());
         QVERIFY(page.chat()->files().isEmpty());
+    }
+
+    void thePickerTakesSeveralFilesOfTheReadableKinds() {
+        connectRelay();
+        kv::AIView page(store.get());
+        page.show();
+        page.attachButton()->click();
+        auto* dialog = page.findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(dialog->nameFilters(), QStringList{kv::attachmentNameFilter()});
+        dialog->reject();
     }
 
     void aPageLeftWhileReadingDropsTheResult() {
