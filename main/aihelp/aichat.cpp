@@ -20,7 +20,8 @@ QString attachmentLabel() {
 
 QString failureNote(const QString& name) {
     if (isKorean())
-        return QStringLiteral("「") + name + QStringLiteral("」에서 글을 읽지 못했거나 파일이 너무 큽니다(8MB 이하).");
+        return QStringLiteral("「") + name +
+               QStringLiteral("」에서 글을 읽지 못했거나 파일이 너무 큽니다(8MB 이하).");
     return translate(QStringLiteral("Could not read text from this file, or it is too large (8 MB max)."));
 }
 
@@ -31,9 +32,11 @@ QString limitNote() {
 }
 
 QString badAddressText() {
-    return L(QStringLiteral("상담 서버 주소가 올바르지 않아 질문을 보내지 못했습니다. 적은 질문과 첨부 파일은 그대로 있습니다."),
-             QStringLiteral("The AI server address is not valid, so the question was not sent. Your question and "
-                            "attachments are kept."));
+    return L(
+        QStringLiteral("상담 서버 주소가 올바르지 않아 질문을 보내지 못했습니다. 적은 질문과 첨부 파일은 "
+                       "그대로 있습니다."),
+        QStringLiteral("The AI server address is not valid, so the question was not sent. Your question and "
+                       "attachments are kept."));
 }
 
 } // namespace
@@ -48,8 +51,8 @@ QString contextLine(const DashStore& store) {
     // Only Korean gets its own words; every other language sends the English line untranslated.
     if (currentLanguage() == u"ko") {
         static const char* const words[] = {"여유", "빠듯", "압박 큼"};
-        return QStringLiteral("상태=") + QString::fromUtf8(words[word]) + QStringLiteral(", 최대 요소=") + hero +
-               QStringLiteral(", 스왑 쓰기(5분)=") + swap + QStringLiteral(", 디스크 여유=") + disk +
+        return QStringLiteral("상태=") + QString::fromUtf8(words[word]) + QStringLiteral(", 최대 요소=") +
+               hero + QStringLiteral(", 스왑 쓰기(5분)=") + swap + QStringLiteral(", 디스크 여유=") + disk +
                QStringLiteral(", 압축 메모리=") + compressed;
     }
     static const char* const words[] = {"comfortable", "getting tight", "under pressure"};
@@ -106,12 +109,9 @@ void AIChat::send(const DashStore& store) {
         });
     }
     const QJsonObject body{
-        {QStringLiteral("device"), AIGate::deviceId()},
-        {QStringLiteral("question"), q},
-        {QStringLiteral("attachments"), attachments},
-        {QStringLiteral("context"), contextLine(store)},
-        {QStringLiteral("history"), history},
-        {QStringLiteral("lang"), currentLanguage()},
+        {QStringLiteral("device"), AIGate::deviceId()}, {QStringLiteral("question"), q},
+        {QStringLiteral("attachments"), attachments},   {QStringLiteral("context"), contextLine(store)},
+        {QStringLiteral("history"), history},           {QStringLiteral("lang"), currentLanguage()},
     };
     lastBody_ = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
@@ -126,18 +126,19 @@ void AIChat::send(const DashStore& store) {
 
     // The count is kept even when the page is gone by the time the answer comes; the chat itself
     // is touched only while it exists.
-    postToRelay(*url, lastBody_, [chat = QPointer<AIChat>(this), sentInput, sentFiles](std::optional<QByteArray> data) {
-        const ReplyOutcome outcome = interpretReply(data);
-        if (outcome.answered) AIGate::recordUse();
-        if (!chat) return;
-        chat->showOutcome(outcome);
-        // An unanswered question comes back to the composer, unless something new was begun.
-        if (!outcome.answered && chat->input_.isEmpty() && chat->files_.isEmpty()) {
-            chat->input_ = sentInput;
-            chat->files_ = sentFiles;
-            emit chat->changed();
-        }
-    });
+    postToRelay(*url, lastBody_,
+                [chat = QPointer<AIChat>(this), sentInput, sentFiles](std::optional<QByteArray> data) {
+                    const ReplyOutcome outcome = interpretReply(data);
+                    if (outcome.answered) AIGate::recordUse();
+                    if (!chat) return;
+                    chat->showOutcome(outcome);
+                    // An unanswered question comes back to the composer, unless something new was begun.
+                    if (!outcome.answered && chat->input_.isEmpty() && chat->files_.isEmpty()) {
+                        chat->input_ = sentInput;
+                        chat->files_ = sentFiles;
+                        emit chat->changed();
+                    }
+                });
 }
 
 void AIChat::handleReply(const std::optional<QByteArray>& data) {

@@ -77,9 +77,8 @@ QString deviceId() {
 }
 
 int usedCount() {
-    const QString period = QLocale::system().toString(Clock::nowDate().toLocalTime(),
-                                                      monthly() ? QStringLiteral("yyyy-MM")
-                                                                : QStringLiteral("yyyy-MM-dd"));
+    const QString period = QLocale::system().toString(
+        Clock::nowDate().toLocalTime(), monthly() ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd"));
     if (!defaults::hasValue(dayKey) || defaults::stringValue(dayKey) != period) {
         defaults::setString(dayKey, period);
         defaults::setInt(countKey, 0);
@@ -97,10 +96,12 @@ QString quotaMessage() {
         if (isKorean())
             return QStringLiteral("이번 달 질문 한도(") + n +
                    QStringLiteral("개)를 모두 썼습니다. 다음 달에 다시 이용해 주세요.");
-        return localizedFormat(QStringLiteral("You used this month's %@ questions. Please come back next month."), n);
+        return localizedFormat(
+            QStringLiteral("You used this month's %@ questions. Please come back next month."), n);
     }
     if (isKorean())
-        return QStringLiteral("오늘 질문 한도(") + n + QStringLiteral("개)를 모두 썼습니다. 내일 다시 이용해 주세요.");
+        return QStringLiteral("오늘 질문 한도(") + n +
+               QStringLiteral("개)를 모두 썼습니다. 내일 다시 이용해 주세요.");
     return localizedFormat(QStringLiteral("You used today's %@ questions. Please come back tomorrow."), n);
 }
 

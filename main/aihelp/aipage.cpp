@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QtMath>
 #include <QtConcurrent>
+#include <QtMath>
 
 namespace kv {
 namespace {
@@ -79,7 +79,8 @@ QToolButton* symbolButton(const QString& symbol, int size, const QColor& tint) {
     button->setIcon(symbolIcon(symbol, tint, size));
     button->setIconSize(QSize(size, size));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     return button;
 }
 
@@ -238,7 +239,8 @@ void AIView::buildNotConnected(QVBoxLayout* layout) {
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     layout->addSpacing(14);
-    auto* text = plainLabel(L(QStringLiteral("상담 서버를 연결하는 중입니다"), QStringLiteral("The AI server is not connected yet")),
+    auto* text = plainLabel(L(QStringLiteral("상담 서버를 연결하는 중입니다"),
+                              QStringLiteral("The AI server is not connected yet")),
                             20, QFont::DemiBold);
     text->setObjectName(QStringLiteral("notConnected"));
     text->setAlignment(Qt::AlignCenter);
@@ -261,9 +263,10 @@ void AIView::buildChat(QVBoxLayout* layout) {
     messages_ = new QVBoxLayout(column);
     messages_->setContentsMargins(pageMargin, 14, pageMargin, 14);
     messages_->setSpacing(14);
-    example_ = plainLabel(L(QStringLiteral("예) 메모리 압박이 자꾸 빨간색이 돼요. 첨부한 스크린샷을 보고 이유를 알려 주세요."),
-                            QStringLiteral("e.g. Pressure keeps turning red. Please read my screenshot and tell me why.")),
-                          15);
+    example_ = plainLabel(
+        L(QStringLiteral("예) 메모리 압박이 자꾸 빨간색이 돼요. 첨부한 스크린샷을 보고 이유를 알려 주세요."),
+          QStringLiteral("e.g. Pressure keeps turning red. Please read my screenshot and tell me why.")),
+        15);
     example_->setObjectName(QStringLiteral("example"));
     example_->setWordWrap(true);
     example_->setContentsMargins(0, 10, 0, 0);
@@ -279,9 +282,8 @@ void AIView::buildChat(QVBoxLayout* layout) {
     messages_->addStretch(1);
     scroll_->setWidget(column);
     // A list read to its end stays at its end when it grows or the window is resized.
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        atBottom_ = value >= scroll_->verticalScrollBar()->maximum() - 2;
-    });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { atBottom_ = value >= scroll_->verticalScrollBar()->maximum() - 2; });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (scrollPending_ || atBottom_) scroll_->verticalScrollBar()->setValue(max);
     });
@@ -312,7 +314,8 @@ void AIView::buildChat(QVBoxLayout* layout) {
     readingLayout->setContentsMargins(0, 0, 0, 0);
     readingLayout->setSpacing(8);
     readingLayout->addWidget(new Spinner);
-    auto* readingText = plainLabel(L(QStringLiteral("첨부 파일에서 글을 읽는 중…"), QStringLiteral("Reading the attached files…")), 13);
+    auto* readingText = plainLabel(
+        L(QStringLiteral("첨부 파일에서 글을 읽는 중…"), QStringLiteral("Reading the attached files…")), 13);
     ui::setTextColor(readingText, ui::secondary());
     readingLayout->addWidget(readingText);
     readingLayout->addStretch(1);
@@ -328,7 +331,8 @@ void AIView::buildChat(QVBoxLayout* layout) {
     composer->setSpacing(10);
     attach_ = symbolButton(QStringLiteral("paperclip"), 17, ui::secondary());
     attach_->setObjectName(QStringLiteral("attach"));
-    attach_->setToolTip(L(QStringLiteral("스크린샷, 텍스트, PDF 첨부"), QStringLiteral("Attach screenshot, text or PDF")));
+    attach_->setToolTip(
+        L(QStringLiteral("스크린샷, 텍스트, PDF 첨부"), QStringLiteral("Attach screenshot, text or PDF")));
     connect(attach_, &QToolButton::clicked, this, &AIView::openPicker);
     composer->addWidget(attach_);
     field_ = new QuestionField;
@@ -365,7 +369,8 @@ void AIView::takePrefill() {
 
 void AIView::openPicker() {
     if (reading_ || findChild<QFileDialog*>()) return;
-    auto* dialog = new QFileDialog(this, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    auto* dialog =
+        new QFileDialog(this, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(attachmentNameFilter());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -424,11 +429,13 @@ void AIView::syncBubbles() {
         row->setSpacing(0);
         auto* bubble = new ChatBubble(msgs[i]);
         if (bubble->mine()) {
-            row->addSpacerItem(new QSpacerItem(bubbleGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+            row->addSpacerItem(
+                new QSpacerItem(bubbleGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
             row->addWidget(bubble);
         } else {
             row->addWidget(bubble);
-            row->addSpacerItem(new QSpacerItem(bubbleGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+            row->addSpacerItem(
+                new QSpacerItem(bubbleGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
         }
         messages_->insertLayout(messages_->count() - 2, row);
     }
@@ -463,7 +470,9 @@ void AIView::syncChips() {
         remove->setObjectName(QStringLiteral("removeChip"));
         const QUuid id = file.id;
         // Queued: the button is deleted when the chips are drawn again.
-        connect(remove, &QToolButton::clicked, this, [this, id] { chat_->removeAttachment(id); }, Qt::QueuedConnection);
+        connect(
+            remove, &QToolButton::clicked, this, [this, id] { chat_->removeAttachment(id); },
+            Qt::QueuedConnection);
         layout->addWidget(remove);
         chips_->addWidget(chip);
     }
@@ -475,8 +484,10 @@ void AIView::syncCaption() {
     const int allowance = AIGate::maxQuestions();
     const int left = qMax(0, allowance - AIGate::usedCount());
     caption_->setText(QString::number(left) + QLatin1Char('/') + QString::number(allowance));
-    caption_->setToolTip(AIGate::monthly() ? L(QStringLiteral("이번 달 남은 질문 수"), QStringLiteral("Questions left this month"))
-                                           : L(QStringLiteral("오늘 남은 질문 수"), QStringLiteral("Questions left today")));
+    caption_->setToolTip(
+        AIGate::monthly()
+            ? L(QStringLiteral("이번 달 남은 질문 수"), QStringLiteral("Questions left this month"))
+            : L(QStringLiteral("오늘 남은 질문 수"), QStringLiteral("Questions left today")));
 }
 
 } // namespace kv

@@ -158,8 +158,8 @@ QString attachmentNameFilter() {
     QStringList patterns;
     for (const QString& suffix : attachmentSuffixes())
         patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
-    return L(QStringLiteral("스크린샷, 텍스트, PDF"), QStringLiteral("Screenshots, text and PDF")) + QStringLiteral(" (") +
-           patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+    return L(QStringLiteral("스크린샷, 텍스트, PDF"), QStringLiteral("Screenshots, text and PDF")) +
+           QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
 }
 
 std::optional<QString> readAttachmentText(const QString& path) {

@@ -32,7 +32,8 @@ void setRelayTimeoutForTest(int ms) {
     timeoutOverride = ms;
 }
 
-void postToRelay(const QUrl& url, const QByteArray& body, std::function<void(std::optional<QByteArray>)> done) {
+void postToRelay(const QUrl& url, const QByteArray& body,
+                 std::function<void(std::optional<QByteArray>)> done) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // No cookies and no stored credentials go with the question.
@@ -93,8 +94,9 @@ ReplyOutcome interpretReply(const std::optional<QByteArray>& data) {
             const QJsonValue error = object.value(QStringLiteral("error"));
             if (error.isString()) {
                 const QJsonValue code = object.value(QStringLiteral("error_code"));
-                return {false, AIGate::errorMessage(code.isString() ? std::optional(code.toString()) : std::nullopt,
-                                                    error.toString())};
+                return {false,
+                        AIGate::errorMessage(code.isString() ? std::optional(code.toString()) : std::nullopt,
+                                             error.toString())};
             }
         }
     }

@@ -13,7 +13,8 @@ namespace kv {
 // main thread, or nothing when no usable answer came: no connection, the time limit
 // (AIGate::requestTimeoutMs) passed, or the body grew past AIGate::maxReplyBytes. The HTTP status
 // is not looked at. done is called exactly once, whatever happens to the page that asked.
-void postToRelay(const QUrl& url, const QByteArray& body, std::function<void(std::optional<QByteArray>)> done);
+void postToRelay(const QUrl& url, const QByteArray& body,
+                 std::function<void(std::optional<QByteArray>)> done);
 
 // Tests shorten the time limit; 0 gives back AIGate::requestTimeoutMs.
 void setRelayTimeoutForTest(int ms);

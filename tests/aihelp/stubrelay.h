@@ -93,9 +93,9 @@ private:
             return;
         }
         case Mode::answer:
-            socket->write("HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: application/json\r\n" +
-                          "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
-                          body_);
+            socket->write("HTTP/1.1 " + QByteArray::number(status_) +
+                          " X\r\nContent-Type: application/json\r\n" + "Content-Length: " +
+                          QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
             socket->disconnectFromHost();
             return;
         }

@@ -56,7 +56,8 @@ private slots:
     void theDeviceIdIsMadeOnceAndKept() {
         QVERIFY(!kv::defaults::hasValue(QStringLiteral("deviceId")));
         const QString id = kv::AIGate::deviceId();
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(id)
                     .hasMatch());
         QCOMPARE(kv::AIGate::deviceId(), id);
@@ -68,7 +69,7 @@ private slots:
 
     void theCounterRollsWithThePeriod_data() {
         QTest::addColumn<bool>("monthly");
-        QTest::addColumn<QString>("later");      // local time of the second reading
+        QTest::addColumn<QString>("later"); // local time of the second reading
         QTest::addColumn<int>("countAfter");
         QTest::addColumn<QString>("periodAfter");
         QTest::newRow("day, same day") << false << "2026-03-14T23:59:00" << 2 << "2026-03-14";
@@ -82,7 +83,8 @@ private slots:
         QFETCH(int, countAfter);
         QFETCH(QString, periodAfter);
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 5, monthly});
-        double now = QDateTime::fromString(QStringLiteral("2026-03-14T10:00:00"), Qt::ISODate).toSecsSinceEpoch();
+        double now =
+            QDateTime::fromString(QStringLiteral("2026-03-14T10:00:00"), Qt::ISODate).toSecsSinceEpoch();
         kv::Clock::setForTest([&now] { return now; });
         QCOMPARE(kv::AIGate::usedCount(), 0);
         kv::AIGate::recordUse();
@@ -99,12 +101,14 @@ private slots:
     void texts_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("monthly");
-        QTest::addColumn<QString>("code");  // "-" for none
+        QTest::addColumn<QString>("code"); // "-" for none
         QTest::addColumn<QString>("expected");
         const QString day = "You used today's 7 questions. Please come back tomorrow.";
         const QString month = "You used this month's 7 questions. Please come back next month.";
-        QTest::newRow("no code: the relay's own text") << "en" << false << "-" << "Relay says no";
-        QTest::newRow("unknown code: the relay's own text") << "en" << false << "odd" << "Relay says no";
+        QTest::newRow("no code: the relay's own text") << "en" << false << "-"
+                                                       << "Relay says no";
+        QTest::newRow("unknown code: the relay's own text") << "en" << false << "odd"
+                                                            << "Relay says no";
         QTest::newRow("quota_day, daily") << "en" << false << "quota_day" << day;
         QTest::newRow("quota_month while daily: the local period") << "en" << false << "quota_month" << day;
         QTest::newRow("quota_day while monthly") << "en" << true << "quota_day" << month;
@@ -114,7 +118,8 @@ private slots:
                                 << "오늘 질문 한도(7개)를 모두 썼습니다. 내일 다시 이용해 주세요.";
         QTest::newRow("ko month") << "ko" << true << "quota_month"
                                   << "이번 달 질문 한도(7개)를 모두 썼습니다. 다음 달에 다시 이용해 주세요.";
-        QTest::newRow("ko busy") << "ko" << false << "busy" << "지금 상담이 많아 잠시 쉽니다. 조금 뒤 다시 해 주세요.";
+        QTest::newRow("ko busy") << "ko" << false << "busy"
+                                 << "지금 상담이 많아 잠시 쉽니다. 조금 뒤 다시 해 주세요.";
     }
     void texts() {
         QFETCH(QString, language);

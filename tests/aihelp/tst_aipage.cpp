@@ -21,8 +21,9 @@ namespace {
 constexpr double GB = 1073741824.0;
 
 QList<kv::DashPage> pages() {
-    return {{kv::DashTab::overview, [](kv::DashStore*, const kv::DashAction&) { return new QWidget; }},
-            {kv::DashTab::ai, [](kv::DashStore* store, const kv::DashAction&) { return new kv::AIView(store); }}};
+    return {
+        {kv::DashTab::overview, [](kv::DashStore*, const kv::DashAction&) { return new QWidget; }},
+        {kv::DashTab::ai, [](kv::DashStore* store, const kv::DashAction&) { return new kv::AIView(store); }}};
 }
 
 kv::AIView* aiPage(kv::DashboardView& view) {
@@ -37,7 +38,8 @@ void checkTexts(QWidget* root, const QString& what) {
         if (label->wordWrap())
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(name));
         else
-            QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height(),
+            QVERIFY2(label->width() >= label->sizeHint().width() &&
+                         label->height() >= label->sizeHint().height(),
                      qPrintable(name));
     }
 }
@@ -77,7 +79,8 @@ private slots:
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 20, false});
         store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
         store->setSelection(kv::DashTab::ai);
-        kv::DashboardView view(store.get(), [](int) {}, pages());
+        kv::DashboardView view(
+            store.get(), [](int) {}, pages());
         view.show();
         kv::AIView* page = aiPage(view);
         QVERIFY(page);
@@ -94,7 +97,8 @@ private slots:
 
     void aHandedQuestionIsSentAtOnce() {
         connectRelay();
-        kv::DashboardView view(store.get(), [](int) {}, pages());
+        kv::DashboardView view(
+            store.get(), [](int) {}, pages());
         view.show();
         store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
         store->setSelection(kv::DashTab::ai);
@@ -119,14 +123,16 @@ private slots:
         kv::AIGate::recordUse();
         store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
         store->setSelection(kv::DashTab::ai);
-        kv::DashboardView view(store.get(), [](int) {}, pages());
+        kv::DashboardView view(
+            store.get(), [](int) {}, pages());
         view.show();
         kv::AIView* page = aiPage(view);
         QCOMPARE(store->aiPrefill(), std::nullopt);
         QCOMPARE(page->field()->toPlainText(), QStringLiteral("Why is Docker so big?"));
         QVERIFY(page->chat()->msgs().isEmpty());
         QVERIFY(page->noteLabel()->isVisible());
-        QCOMPARE(page->noteLabel()->text(), QStringLiteral("You used today's 1 questions. Please come back tomorrow."));
+        QCOMPARE(page->noteLabel()->text(),
+                 QStringLiteral("You used today's 1 questions. Please come back tomorrow."));
         QCOMPARE(page->caption()->text(), QStringLiteral("0/1"));
         QCOMPARE(page->caption()->toolTip(), QStringLiteral("Questions left today"));
     }
@@ -164,7 +170,8 @@ private slots:
 
     void aReplyAfterThePageWasLeftIsCountedAndTouchesNothing() {
         connectRelay();
-        kv::DashboardView view(store.get(), [](int) {}, pages());
+        kv::DashboardView view(
+            store.get(), [](int) {}, pages());
         view.show();
         store->setSelection(kv::DashTab::ai);
         QPointer<kv::AIView> page = aiPage(view);
@@ -200,7 +207,8 @@ private slots:
 
     void aScreenshotIsReadWhileTheWindowStaysResponsive() {
         connectRelay();
-        const QImage image = kt::textImage({QStringLiteral("Swap used 6.2GB"), QStringLiteral("스왑 사용량")}, 1000);
+        const QImage image =
+            kt::textImage({QStringLiteral("Swap used 6.2GB"), QStringLiteral("스왑 사용량")}, 1000);
         const QString path = home->file(QStringLiteral("screen.png"));
         QVERIFY(image.save(path));
         kv::AIView page(store.get());
@@ -218,7 +226,8 @@ private slots:
         QCOMPARE(page.chat()->files().size(), 1);
         QVERIFY(page.chat()->files().first().text.contains(QStringLiteral("Swap")));
         QVERIFY(page.chipRow()->isVisible());
-        QCOMPARE(page.chipRow()->findChild<QLabel*>(QStringLiteral("chipName"))->text(), QStringLiteral("screen.png"));
+        QCOMPARE(page.chipRow()->findChild<QLabel*>(QStringLiteral("chipName"))->text(),
+                 QStringLiteral("screen.png"));
         // Removing the only chip hides the row.
         page.chipRow()->findChild<QToolButton*>(QStringLiteral("removeChip"))->click();
         QTRY_VERIFY(!page.chipRow()->isVisible());
@@ -264,7 +273,8 @@ private slots:
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 20, false});
         {
             store->setSelection(kv::DashTab::ai);
-            kv::DashboardView view(store.get(), [](int) {}, pages());
+            kv::DashboardView view(
+                store.get(), [](int) {}, pages());
             for (const QSize size : {QSize(1120, 800), QSize(1000, 560)}) {
                 view.resize(size);
                 view.show();
@@ -281,7 +291,8 @@ private slots:
         // A conversation with an attachment, then a new question being written.
         connectRelay();
         store->setSelection(kv::DashTab::overview);
-        kv::DashboardView view(store.get(), [](int) {}, pages());
+        kv::DashboardView view(
+            store.get(), [](int) {}, pages());
         view.resize(1120, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -292,20 +303,26 @@ private slots:
         QSignalSpy read(page, &kv::AIView::attachmentsRead);
         page->addFiles({log});
         QVERIFY(read.wait(5000));
-        QVERIFY(ask(page,
-                    ko ? QStringLiteral("빌드할 때마다 메모리 압박이 노란색이 돼요. 무엇을 꺼야 할까요?")
-                       : QStringLiteral("Memory pressure turns yellow whenever I build. What should I close?"),
-                    ko ? QStringLiteral("지금 메모리를 가장 많이 쓰는 것은 iOS 시뮬레이터(4.8GB)입니다. 쓰지 않는 "
-                                        "시뮬레이터를 끄고 다시 빌드해 보세요. 5분 동안 스왑 쓰기가 300MB라면 빌드 중에 "
-                                        "메모리가 모자란다는 뜻입니다.")
-                       : QStringLiteral("Your largest memory user is the iOS Simulator at 4.8GB. Shut down the "
-                                        "simulators you are not using, then build again. 300MB of swap writes in five "
-                                        "minutes means the Mac runs short of memory while it builds.")));
-        QVERIFY(ask(page, ko ? QStringLiteral("DerivedData는 지워도 되나요?") : QStringLiteral("Is it safe to delete DerivedData?"),
-                    ko ? QStringLiteral("네. Xcode가 빌드할 때 쌓아 둔 임시 파일이라 다음 빌드 때 다시 만들어집니다. "
-                                        "첫 빌드만 조금 오래 걸립니다.")
-                       : QStringLiteral("Yes. DerivedData holds temporary build files; Xcode makes them again on the "
-                                        "next build, which is a little slower the first time.")));
+        QVERIFY(
+            ask(page,
+                ko ? QStringLiteral("빌드할 때마다 메모리 압박이 노란색이 돼요. 무엇을 꺼야 할까요?")
+                   : QStringLiteral("Memory pressure turns yellow whenever I build. What should I close?"),
+                ko ? QStringLiteral(
+                         "지금 메모리를 가장 많이 쓰는 것은 iOS 시뮬레이터(4.8GB)입니다. 쓰지 않는 "
+                         "시뮬레이터를 끄고 다시 빌드해 보세요. 5분 동안 스왑 쓰기가 300MB라면 빌드 중에 "
+                         "메모리가 모자란다는 뜻입니다.")
+                   : QStringLiteral(
+                         "Your largest memory user is the iOS Simulator at 4.8GB. Shut down the "
+                         "simulators you are not using, then build again. 300MB of swap writes in five "
+                         "minutes means the Mac runs short of memory while it builds.")));
+        QVERIFY(ask(
+            page,
+            ko ? QStringLiteral("DerivedData는 지워도 되나요?")
+               : QStringLiteral("Is it safe to delete DerivedData?"),
+            ko ? QStringLiteral("네. Xcode가 빌드할 때 쌓아 둔 임시 파일이라 다음 빌드 때 다시 만들어집니다. "
+                                "첫 빌드만 조금 오래 걸립니다.")
+               : QStringLiteral("Yes. DerivedData holds temporary build files; Xcode makes them again on the "
+                                "next build, which is a little slower the first time.")));
         const QString notes = home->file(QStringLiteral("gradle-daemons.txt"));
         QVERIFY(kt::writeFile(notes, "3 daemons, 3.9GB"));
         page->addFiles({notes});
@@ -321,10 +338,9 @@ private slots:
             checkTexts(&view, language + " chat");
             for (auto* bubble : page->findChildren<kv::ChatBubble*>())
                 QVERIFY(bubble->width() <= page->scroller()->viewport()->width() - 30 - 30 - 80 + 1);
-            QVERIFY(view.grab().save(kt::screenshotDir() + QStringLiteral("/ai-chat-%1-%2x%3.png")
-                                                               .arg(language)
-                                                               .arg(size.width())
-                                                               .arg(size.height())));
+            QVERIFY(view.grab().save(
+                kt::screenshotDir() +
+                QStringLiteral("/ai-chat-%1-%2x%3.png").arg(language).arg(size.width()).arg(size.height())));
         }
     }
 };

@@ -113,7 +113,8 @@ private slots:
         // A link to a regular file is read as that file.
         QVERIFY(kt::writeFile(home->file(QStringLiteral("real.txt")), "linked"));
         QVERIFY(QFile::link(home->file(QStringLiteral("real.txt")), home->file(QStringLiteral("link.txt"))));
-        QCOMPARE(kv::readAttachmentText(home->file(QStringLiteral("link.txt"))), std::optional<QString>("linked"));
+        QCOMPARE(kv::readAttachmentText(home->file(QStringLiteral("link.txt"))),
+                 std::optional<QString>("linked"));
     }
 
     void pdfPageText() {
@@ -143,7 +144,8 @@ private slots:
         // Pages of about 2200 characters: the third passes 5000 and is kept whole; no fourth.
         QStringList longPages;
         for (int i = 1; i <= 6; ++i)
-            longPages << words(QStringLiteral("page%1start").arg(i), 2200) + QStringLiteral(" page%1stop").arg(i);
+            longPages << words(QStringLiteral("page%1start").arg(i), 2200) +
+                             QStringLiteral(" page%1stop").arg(i);
         const QString heavy = home->file(QStringLiteral("heavy.pdf"));
         QVERIFY(writePdf(heavy, longPages));
         const std::optional<QString> second = kv::readAttachmentText(heavy);
@@ -167,12 +169,14 @@ private slots:
         kv::AIChat chat;
         chat.addAttachments(kv::readAttachments({path}, 0));
         QVERIFY(chat.files().isEmpty());
-        QCOMPARE(chat.note(), QStringLiteral("Could not read text from this file, or it is too large (8 MB max)."));
+        QCOMPARE(chat.note(),
+                 QStringLiteral("Could not read text from this file, or it is too large (8 MB max)."));
     }
 
     void aScreenshotIsReadInKoreanAndEnglish() {
         const QString path = home->file(QStringLiteral("screen.png"));
-        QVERIFY(kt::textImage({QStringLiteral("Memory pressure is red"), QStringLiteral("메모리 압박이 높습니다")})
+        QVERIFY(kt::textImage(
+                    {QStringLiteral("Memory pressure is red"), QStringLiteral("메모리 압박이 높습니다")})
                     .save(path));
         const std::optional<QString> text = kv::readAttachmentText(path);
         QVERIFY(text);
@@ -214,7 +218,8 @@ private slots:
             QVERIFY(kt::writeFile(home->file(QLatin1String(name)), QByteArray("text of ") + name));
         QVERIFY(kt::writeFile(home->file(QStringLiteral("blank.txt")), " \n\t\n"));
         const auto at = [&](const char* name) { return home->file(QLatin1String(name)); };
-        const QString failure = QStringLiteral("Could not read text from this file, or it is too large (8 MB max).");
+        const QString failure =
+            QStringLiteral("Could not read text from this file, or it is too large (8 MB max).");
         const QString limit = QStringLiteral("Up to 3 attachments.");
 
         kv::AIChat chat;
@@ -240,7 +245,8 @@ private slots:
         kt::useLanguage(QStringLiteral("ko"));
         kv::AIChat chat;
         chat.addAttachments(kv::readAttachments({home->file(QStringLiteral("없는.txt"))}, 0));
-        QCOMPARE(chat.note(), QStringLiteral("「없는.txt」에서 글을 읽지 못했거나 파일이 너무 큽니다(8MB 이하)."));
+        QCOMPARE(chat.note(),
+                 QStringLiteral("「없는.txt」에서 글을 읽지 못했거나 파일이 너무 큽니다(8MB 이하)."));
         kv::AttachPick full;
         full.limitReached = true;
         chat.addAttachments(full);

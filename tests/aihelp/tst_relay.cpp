@@ -81,15 +81,17 @@ private slots:
         QVERIFY(request.header("cookie").isEmpty());
         QVERIFY(request.header("authorization").isEmpty());
         const QJsonObject body = sentBody(*relay);
-        QCOMPARE(body.keys(), (QStringList{"attachments", "context", "device", "history", "lang", "question"}));
+        QCOMPARE(body.keys(),
+                 (QStringList{"attachments", "context", "device", "history", "lang", "question"}));
         QCOMPARE(body["device"].toString(), kv::AIGate::deviceId());
         QCOMPARE(body["question"].toString(), QStringLiteral("Why is it slow?"));
         QCOMPARE(body["attachments"].toString(), QString());
         QCOMPARE(body["history"].toArray().size(), 0);
         QCOMPARE(body["lang"].toString(), QStringLiteral("en"));
         QCOMPARE(body["context"].toString(),
-                 QStringLiteral("state=getting tight, largest=크롬 3.5GB, swap writes (5 min)=300MB, disk free=42.0GB, "
-                                "compressed memory=1.2GB"));
+                 QStringLiteral(
+                     "state=getting tight, largest=크롬 3.5GB, swap writes (5 min)=300MB, disk free=42.0GB, "
+                     "compressed memory=1.2GB"));
         QCOMPARE(chat.msgs().first().text, QStringLiteral("Why is it slow?"));
         QVERIFY(chat.msgs().first().mine);
     }
@@ -100,12 +102,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("ko, nothing known yet")
             << "ko" << 0 << "상태=여유, 최대 요소= 0KB, 스왑 쓰기(5분)=0KB, 디스크 여유=0KB, 압축 메모리=0KB";
-        QTest::newRow("de stays English")
-            << "de" << 2
-            << "state=under pressure, largest= 0KB, swap writes (5 min)=0KB, disk free=0KB, compressed memory=0KB";
-        QTest::newRow("en, odd level")
-            << "en" << 7
-            << "state=under pressure, largest= 0KB, swap writes (5 min)=0KB, disk free=0KB, compressed memory=0KB";
+        QTest::newRow("de stays English") << "de" << 2
+                                          << "state=under pressure, largest= 0KB, swap writes (5 min)=0KB, "
+                                             "disk free=0KB, compressed memory=0KB";
+        QTest::newRow("en, odd level") << "en" << 7
+                                       << "state=under pressure, largest= 0KB, swap writes (5 min)=0KB, disk "
+                                          "free=0KB, compressed memory=0KB";
     }
     void theContextLineFollowsTheLanguage() {
         QFETCH(QString, language);
@@ -128,15 +130,15 @@ private slots:
         using M = kt::StubRelay::Mode;
         QTest::newRow("reply") << int(M::answer) << 200 << QByteArray(R"({"reply":"Close the simulator."})")
                                << "Close the simulator." << 1;
-        QTest::newRow("reply with status 500") << int(M::answer) << 500 << QByteArray(R"({"reply":"Still fine"})")
-                                               << "Still fine" << 1;
+        QTest::newRow("reply with status 500")
+            << int(M::answer) << 500 << QByteArray(R"({"reply":"Still fine"})") << "Still fine" << 1;
         QTest::newRow("reply wins over error")
             << int(M::answer) << 200 << QByteArray(R"({"reply":"R","error":"E"})") << "R" << 1;
         QTest::newRow("reply as markup stays text")
             << int(M::answer) << 200 << QByteArray(R"({"reply":"<b>bold</b> <img src=x>"})")
             << "<b>bold</b> <img src=x>" << 1;
-        QTest::newRow("error without a code") << int(M::answer) << 429 << QByteArray(R"({"error":"Slow down"})")
-                                              << "Slow down" << 0;
+        QTest::newRow("error without a code")
+            << int(M::answer) << 429 << QByteArray(R"({"error":"Slow down"})") << "Slow down" << 0;
         QTest::newRow("error busy") << int(M::answer) << 503
                                     << QByteArray(R"({"error":"x","error_code":"busy"})")
                                     << "The AI help is busy right now. Please try again a little later." << 0;
@@ -144,13 +146,17 @@ private slots:
             << int(M::answer) << 200 << QByteArray(R"({"error":"x","error_code":"quota_month"})")
             << "You used today's 20 questions. Please come back tomorrow." << 0;
         QTest::newRow("error code not a text")
-            << int(M::answer) << 200 << QByteArray(R"({"error":"Own text","error_code":5})") << "Own text" << 0;
-        QTest::newRow("reply is a number") << int(M::answer) << 200 << QByteArray(R"({"reply":5})") << failed << 0;
-        QTest::newRow("not JSON") << int(M::answer) << 502 << QByteArray("<html>Bad gateway</html>") << failed << 0;
+            << int(M::answer) << 200 << QByteArray(R"({"error":"Own text","error_code":5})") << "Own text"
+            << 0;
+        QTest::newRow("reply is a number")
+            << int(M::answer) << 200 << QByteArray(R"({"reply":5})") << failed << 0;
+        QTest::newRow("not JSON") << int(M::answer) << 502 << QByteArray("<html>Bad gateway</html>") << failed
+                                  << 0;
         QTest::newRow("JSON array") << int(M::answer) << 200 << QByteArray(R"(["reply"])") << failed << 0;
         QTest::newRow("empty body") << int(M::answer) << 204 << QByteArray() << failed << 0;
         QTest::newRow("connection dropped") << int(M::drop) << 0 << QByteArray() << failed << 0;
-        QTest::newRow("no answer within the time limit") << int(M::silent) << 0 << QByteArray() << failed << 0;
+        QTest::newRow("no answer within the time limit")
+            << int(M::silent) << 0 << QByteArray() << failed << 0;
         QTest::newRow("answer over 1 MB") << int(M::flood) << 0 << QByteArray() << failed << 0;
     }
     void everyAnswer() {
@@ -292,8 +298,9 @@ private slots:
         QCOMPARE(chat.files().size(), 3);
         QVERIFY(ask(chat, QStringLiteral("See these")));
         QCOMPARE(sentBody(*relay)["attachments"].toString(),
-                 QStringLiteral("[첨부 a.txt]\n") + QString(4000, QLatin1Char('a')) + QStringLiteral("\n[첨부 b.txt]\n") +
-                     QString(1000, QLatin1Char('b')) + QStringLiteral("\n"));
+                 QStringLiteral("[첨부 a.txt]\n") + QString(4000, QLatin1Char('a')) +
+                     QStringLiteral("\n[첨부 b.txt]\n") + QString(1000, QLatin1Char('b')) +
+                     QStringLiteral("\n"));
         QCOMPARE(chat.msgs().first().text, QStringLiteral("See these\n📎 a.txt, b.txt, c.txt"));
         QVERIFY(chat.files().isEmpty());
         // The next question's history carries the 📎 line.
