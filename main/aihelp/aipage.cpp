@@ -448,6 +448,11 @@ void AIView::syncBubbles() {
 }
 
 void AIView::syncChips() {
+    QList<QUuid> ids;
+    for (const Attach& file : chat_->files())
+        ids << file.id;
+    if (ids == chipIds_ && chips_->count() > 0) return; // typing leaves the chips alone
+    chipIds_ = ids;
     while (QLayoutItem* item = chips_->takeAt(0)) {
         delete item->widget();
         delete item;

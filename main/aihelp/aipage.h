@@ -99,6 +99,7 @@ private:
     int bubblesShown_ = 0;
     bool scrollPending_ = false;
     bool atBottom_ = true;
+    QList<QUuid> chipIds_;
 
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* messages_ = nullptr;
