@@ -342,6 +342,19 @@ private slots:
                 kt::screenshotDir() +
                 QStringLiteral("/ai-chat-%1-%2x%3.png").arg(language).arg(size.width()).arg(size.height())));
         }
+
+        // The question going out while the relay thinks, and a file that could not be read.
+        relay->setMode(kt::StubRelay::Mode::silent);
+        page->sendButton()->click();
+        QVERIFY(page->chat()->sending());
+        const QString gif = home->file(QStringLiteral("chart.gif"));
+        QVERIFY(kt::writeFile(gif, "GIF89a"));
+        page->chat()->addAttachments(kv::readAttachments({gif}, 0));
+        QTest::qWait(50);
+        QVERIFY(page->noteLabel()->isVisible());
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("sendingSpinner"))->isVisible());
+        checkTexts(&view, language + " sending");
+        QVERIFY(view.grab().save(kt::screenshotDir() + QStringLiteral("/ai-sending-%1.png").arg(language)));
     }
 };
 
