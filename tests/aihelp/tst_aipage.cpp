@@ -62,6 +62,14 @@ class AIPageTest : public kt::EnglishHomeTest {
         return QTest::qWaitFor([&] { return !page->chat()->sending(); }, 5000);
     }
 
+    // Another page hands a question over and selects the AI page, before the window shows.
+    kv::AIView* openWithHandedQuestion(kv::DashboardView& view) {
+        store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
+        store->setSelection(kv::DashTab::ai);
+        view.show();
+        return aiPage(view);
+    }
+
 private slots:
     void init() {
         kt::EnglishHomeTest::init();
@@ -77,12 +85,9 @@ private slots:
 
     void withoutARelayThePageSaysSoAndLeavesAHandedQuestion() {
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 20, false});
-        store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
-        store->setSelection(kv::DashTab::ai);
         kv::DashboardView view(
             store.get(), [](int) {}, pages());
-        view.show();
-        kv::AIView* page = aiPage(view);
+        kv::AIView* page = openWithHandedQuestion(view);
         QVERIFY(page);
         QVERIFY(!page->field());
         auto* notice = page->findChild<QLabel*>(QStringLiteral("notConnected"));
@@ -121,12 +126,9 @@ private slots:
     void aHandedQuestionOverTheAllowanceStaysInTheField() {
         connectRelay(1);
         kv::AIGate::recordUse();
-        store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
-        store->setSelection(kv::DashTab::ai);
         kv::DashboardView view(
             store.get(), [](int) {}, pages());
-        view.show();
-        kv::AIView* page = aiPage(view);
+        kv::AIView* page = openWithHandedQuestion(view);
         QCOMPARE(store->aiPrefill(), std::nullopt);
         QCOMPARE(page->field()->toPlainText(), QStringLiteral("Why is Docker so big?"));
         QVERIFY(page->chat()->msgs().isEmpty());
