@@ -67,7 +67,13 @@ QStringList storageRun(const QList<StorageItem>& chosen);
 // The freedesktop Trash of the home folder: files/ with their info/ entries.
 QString trashDir();
 Plan trash();
-QStringList trashRun(const QStringList& names);
+QStringList trashRun(const QStringList& names); // entries of the home Trash
+// One entry of a trash folder's files/ (platform::trashFolders gives the folders).
+struct TrashEntry {
+    QString folder;
+    QString name;
+};
+QStringList trashRun(const QList<TrashEntry>& entries);
 QStringList finderTrashRun();
 
 QString advice(const Snapshot& snapshot, int kind);

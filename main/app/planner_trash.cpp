@@ -1,4 +1,5 @@
-// The Trash plan: emptying the freedesktop Trash of the home folder, the one place that deletes.
+// The Trash plan: emptying the freedesktop Trash (the home Trash and the trash folders of other
+// file systems we moved items into), the one place that deletes.
 #include "app/planner.h"
 
 #include "core/globals.h"
@@ -53,48 +54,62 @@ QString trashDir() { return platform::homeTrashDir(); }
 Plan trash() {
     Plan plan;
     plan.title = L(QStringLiteral("휴지통 비우기"), QStringLiteral("Empty the Trash"));
-    const QString files = trashDir() + QStringLiteral("/files");
-    QStringList names;
-    switch (listNames(files, names)) {
-    case Listing::missing:
-        // No Trash folder yet: nothing is in the Trash.
-        return plan;
-    case Listing::unreadable:
-        plan.lines.append(L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
-                            QStringLiteral("Could not read the Trash (permission). Pressing the button asks Finder to empty it.")));
-        plan.run = [] { return finderTrashRun(); };
-        return plan;
-    case Listing::ok:
-        break;
+    QList<TrashEntry> entries;
+    double size = 0;
+    for (const platform::TrashFolder& folder : platform::trashFolders()) {
+        QStringList names;
+        switch (listNames(folder.files(), names)) {
+        case Listing::missing:
+            // No Trash folder yet: nothing is in it.
+            continue;
+        case Listing::unreadable:
+            if (!folder.home) continue; // another file system's trash we may no longer read
+            plan.lines = {L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
+                            QStringLiteral("Could not read the Trash (permission). Pressing the button asks Finder to empty it."))};
+            plan.disk = 0;
+            plan.run = [] { return finderTrashRun(); };
+            return plan;
+        case Listing::ok:
+            break;
+        }
+        if (names.isEmpty()) continue;
+        for (const QString& name : std::as_const(names))
+            entries.append({folder.path, name});
+        size += duSize(folder.files());
     }
-    if (names.isEmpty())
+    if (entries.isEmpty())
         return plan;
-    const double size = duSize(files);
-    const QString n = QString::number(names.size());
+    const QString n = QString::number(entries.size());
     plan.lines.append(L(QStringLiteral("휴지통 ") + n + QStringLiteral("개 항목 영구 삭제 (약 ") + formatBytes(size) +
                             QStringLiteral(") — 이것은 되돌릴 수 없습니다"),
                         localizedFormat(QStringLiteral("Permanently delete %@ items in the Trash (about %@). This cannot be undone."),
                                         n, formatBytes(size))));
     plan.disk = size;
-    plan.run = [names] { return trashRun(names); };
+    plan.run = [entries] { return trashRun(entries); };
     return plan;
 }
 
 QStringList trashRun(const QStringList& names) {
-    const QString files = trashDir() + QStringLiteral("/files/");
-    const QString info = trashDir() + QStringLiteral("/info/");
+    QList<TrashEntry> entries;
+    for (const QString& name : names)
+        entries.append({trashDir(), name});
+    return trashRun(entries);
+}
+
+QStringList trashRun(const QList<TrashEntry>& entries) {
     qint64 failures = 0;
-    for (const QString& name : names) {
+    for (const TrashEntry& entry : entries) {
+        const QString& name = entry.name;
         // A name is one entry of files/; nothing outside the Trash is ever reached through it.
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
             ++failures;
             continue;
         }
-        if (!removeForGood(files + name)) {
+        if (!removeForGood(entry.folder + QStringLiteral("/files/") + name)) {
             ++failures;
             continue;
         }
-        QFile::remove(info + name + QStringLiteral(".trashinfo"));
+        QFile::remove(entry.folder + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
     }
     QString line = L(QStringLiteral("휴지통 비움"), QStringLiteral("Trash emptied"));
     if (failures > 0)

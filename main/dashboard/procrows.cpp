@@ -34,14 +34,15 @@ QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
     for (const ProcInfo& proc : snapshot.procs) {
         QString label = culpritName(proc.comm, proc.args);
         const qsizetype appEnd = proc.comm.indexOf(u".app/");
-        if (appEnd < 0 && classifyProcess(proc.comm, proc.args).group == Group::other &&
+        const std::optional<InstalledApp> installed = appEnd < 0 ? installedAppOf(proc.comm) : std::nullopt;
+        if (appEnd < 0 && !installed && classifyProcess(proc.comm, proc.args).group == Group::other &&
             !toolLabels().contains(label) && !friendlyLabels().contains(label) && !isWebContentOrVM(label))
             label = backgroundProgramsLabel;
         DashProc row;
         row.pid = proc.pid;
         row.name = lastPathComponent(proc.comm);
-        // The app that holds the executable: the outermost bundle on the path.
-        row.owner = appEnd < 0 ? QString() : lastPathComponent(proc.comm.left(appEnd));
+        // The app that holds the executable: the outermost bundle on the path, or the installed app.
+        row.owner = appEnd >= 0 ? lastPathComponent(proc.comm.left(appEnd)) : installed ? installed->name : QString();
         row.comm = proc.comm;
         row.bytes = proc.memBytes();
         row.canQuit = !isProtectedProcess(proc.pid, proc.comm);
