@@ -19,6 +19,19 @@ namespace {
 // sample, and an app installed a few seconds ago may wait that long for its name.
 constexpr auto recheckInterval = std::chrono::seconds(5);
 
+QMutex rootMutex;
+QString rootValue; // empty: the real file system
+
+QString root() {
+    QMutexLocker lock(&rootMutex);
+    return rootValue;
+}
+
+// Where a path the entries name lies on disk: under the fixture tree tests point at, else itself.
+QString onDisk(const QString& path) {
+    return root() + path;
+}
+
 QString dataHome() {
     const QString value = qEnvironmentVariable("XDG_DATA_HOME");
     if (value.startsWith(QLatin1Char('/'))) return value;
@@ -50,8 +63,11 @@ QString fileNameOf(const QString& path) {
 }
 
 QString realPathOf(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
+    const QString canonical = QFileInfo(onDisk(path)).canonicalFilePath();
+    if (canonical.isEmpty()) return path;
+    const QString r = root();
+    if (r.isEmpty()) return canonical;
+    return canonical.startsWith(r + QLatin1Char('/')) ? canonical.mid(r.size()) : path;
 }
 
 // Folders that hold the programs of many packages: a program there is matched exactly, and
@@ -208,17 +224,18 @@ qint64 modificationNs(const QString& path) {
 
 QString environmentKey() {
     return qEnvironmentVariable("XDG_DATA_HOME") + QChar(0) + qEnvironmentVariable("XDG_DATA_DIRS") + QChar(0) +
-           qEnvironmentVariable("PATH") + QChar(0) + QDir::homePath();
+           qEnvironmentVariable("PATH") + QChar(0) + QDir::homePath() + QChar(0) + root();
 }
 
 QString findProgram(const QString& program) {
-    if (program.startsWith(QLatin1Char('/'))) return QFileInfo(program).isFile() ? program : QString();
+    if (program.startsWith(QLatin1Char('/'))) return QFileInfo(onDisk(program)).isFile() ? program : QString();
     if (program.contains(QLatin1Char('/'))) return {};
     QStringList path = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (path.isEmpty()) path = {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
     for (const QString& dir : std::as_const(path)) {
-        const QFileInfo info(dir + QLatin1Char('/') + program);
-        if (info.isFile() && info.isExecutable()) return info.filePath();
+        const QString candidate = dir + QLatin1Char('/') + program;
+        const QFileInfo info(onDisk(candidate));
+        if (info.isFile() && info.isExecutable()) return candidate;
     }
     return {};
 }
@@ -377,6 +394,11 @@ std::optional<qsizetype> findApp(Index& index, const QString& exe) {
 
 } // namespace
 
+void setAppsRoot(const QString& rootDir) {
+    QMutexLocker lock(&rootMutex);
+    rootValue = rootDir;
+}
+
 QStringList applicationDataDirs() {
     QStringList dirs;
     const auto add = [&dirs](const QString& dir) {
@@ -440,7 +462,7 @@ QList<DesktopApp> appsNamed(const QString& name) {
 QString iconFile(const DesktopApp& app, int size) {
     QString icon = app.icon;
     if (icon.isEmpty()) return {};
-    if (icon.startsWith(QLatin1Char('/'))) return QFileInfo(icon).isFile() ? icon : QString();
+    if (icon.startsWith(QLatin1Char('/'))) return QFileInfo(onDisk(icon)).isFile() ? onDisk(icon) : QString();
     Holder& h = holder();
     const QString key = icon + QChar(0) + QString::number(size);
     {

@@ -35,6 +35,10 @@ QList<DesktopApp> appsNamed(const QString& name);
 // folders), the closest to size pixels; empty when none is found.
 QString iconFile(const DesktopApp& app, int size);
 
+// The folder the programs named in desktop entries are looked up under; empty (the real file
+// system) unless a test points it at a fixture tree.
+void setAppsRoot(const QString& root);
+
 // Whether name is an interpreter or a shell: a program that runs other programs' code.
 bool isInterpreterName(const QString& name);
 
