@@ -1,5 +1,6 @@
 #include "platform/userdirs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -9,8 +10,10 @@ namespace kv::platform {
 namespace {
 
 QString configFile(const QString& home) {
+    // $XDG_CONFIG_HOME belongs to the user whose home it is; another home keeps its own .config.
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    const QString base = config.startsWith(QLatin1Char('/')) ? config : home + QStringLiteral("/.config");
+    const bool own = home == QDir::homePath();
+    const QString base = own && config.startsWith(QLatin1Char('/')) ? config : home + QStringLiteral("/.config");
     return base + QStringLiteral("/user-dirs.dirs");
 }
 
