@@ -15,8 +15,6 @@ namespace {
 // icon for the file; null when there is none to give.
 QPixmap appIcon(const QString& bundlePath, int side, qreal dpr) {
     static QFileIconProvider provider;
-    const QFileInfo info(bundlePath);
-    if (!info.exists()) return {};
     QIcon icon;
     if (const std::optional<platform::DesktopApp> app = platform::appAtFolder(bundlePath)) {
         const QString file = platform::iconFile(*app, qRound(side * dpr));
@@ -25,6 +23,8 @@ QPixmap appIcon(const QString& bundlePath, int side, qreal dpr) {
         // An app without an icon of its own keeps the group's symbol, not a folder picture.
         if (icon.isNull()) return {};
     } else {
+        const QFileInfo info(bundlePath);
+        if (!info.exists()) return {};
         icon = provider.icon(info);
     }
     if (icon.isNull()) return {};
