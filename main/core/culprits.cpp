@@ -112,20 +112,38 @@ QString culpritName(const QString& comm, const QString& args) {
     return labelOfClass(classifyProcess(comm, args));
 }
 
+namespace {
+
+struct Counted {
+    Classification c;
+    QString label;
+    QString appPath; // the app bundle or installed app's folder; empty outside any app
+};
+
+Counted counted(const ProcInfo& proc) {
+    Counted r;
+    r.c = classifyProcess(proc.comm, proc.args);
+    r.label = ownRuleLabel(proc.comm, proc.args).value_or(labelOfClass(r.c));
+    r.appPath = appPathOf(proc.comm);
+    // An unnamed program outside any app joins the background lump.
+    if (r.appPath.isEmpty() && r.c.group == Group::other && !knownLabelSet().contains(r.label) &&
+        !friendlyLabelSet().contains(r.label) && !isWebContentOrVM(r.label))
+        r.label = backgroundProgramsLabel;
+    return r;
+}
+
+} // namespace
+
+QString countedCulpritLabel(const ProcInfo& proc) {
+    return counted(proc).label;
+}
+
 CulpritList culprits(const Snapshot& snapshot) {
     CulpritList result;
     QHash<QString, qsizetype> index; // label -> position in result.list
     for (const ProcInfo& proc : snapshot.procs) {
-        const Classification c = classifyProcess(proc.comm, proc.args);
-        QString label = ownRuleLabel(proc.comm, proc.args).value_or(labelOfClass(c));
-        // In an app: inside an app bundle, or an installed app's program or helper.
-        const QString appPath = appPathOf(proc.comm);
-        if (appPath.isEmpty()) {
-            // An unnamed program outside any app joins the background lump.
-            if (c.group == Group::other && !knownLabelSet().contains(label) &&
-                !friendlyLabelSet().contains(label) && !isWebContentOrVM(label))
-                label = backgroundProgramsLabel;
-        } else if (!result.appPaths.contains(label)) {
+        const auto [c, label, appPath] = counted(proc);
+        if (!appPath.isEmpty() && !result.appPaths.contains(label)) {
             const bool named = (c.group == Group::other && c.name == label) || c.group == Group::chrome ||
                                c.group == Group::claude || appPathLabelSet().contains(label);
             if (named) // the outermost app bundle, or the app's install folder

@@ -10,14 +10,10 @@ qint64 currentUid() {
 }
 
 const QSet<QString>& sessionProgramNames() {
-    static const QSet<QString> names{
-        // display servers and compositors
-        QStringLiteral("Xorg"), QStringLiteral("X"), QStringLiteral("Xwayland"), QStringLiteral("gnome-shell"),
-        QStringLiteral("mutter"), QStringLiteral("kwin_wayland"), QStringLiteral("kwin_x11"),
-        QStringLiteral("kwin_wayland_wrapper"), QStringLiteral("weston"), QStringLiteral("sway"),
-        QStringLiteral("Hyprland"), QStringLiteral("wayfire"), QStringLiteral("labwc"), QStringLiteral("river"),
-        QStringLiteral("niri"), QStringLiteral("xfwm4"), QStringLiteral("muffin"), QStringLiteral("marco"),
-        QStringLiteral("openbox"), QStringLiteral("i3"), QStringLiteral("cosmic-comp"), QStringLiteral("picom"),
+    static const QSet<QString> names = QSet<QString>{
+        // window managers and compositing helpers besides the display servers
+        QStringLiteral("kwin_wayland_wrapper"), QStringLiteral("openbox"), QStringLiteral("i3"),
+        QStringLiteral("picom"),
         // shells, panels, docks and notification centres
         QStringLiteral("plasmashell"), QStringLiteral("cinnamon"), QStringLiteral("xfce4-panel"),
         QStringLiteral("xfdesktop"), QStringLiteral("mate-panel"), QStringLiteral("lxqt-panel"),
@@ -56,7 +52,7 @@ const QSet<QString>& sessionProgramNames() {
         QStringLiteral("baloo_file_extractor"), QStringLiteral("evolution-source-registry"),
         QStringLiteral("goa-daemon"), QStringLiteral("goa-identity-service"), QStringLiteral("upowerd"),
         QStringLiteral("xdg-desktop-portal-cosmic"),
-    };
+    }.unite(displayServerNames());
     return names;
 }
 
@@ -71,6 +67,10 @@ bool isSessionProgram(const QString& name) {
 }
 
 bool isDisplayServer(const QString& name) {
+    return displayServerNames().contains(name);
+}
+
+const QSet<QString>& displayServerNames() {
     static const QSet<QString> names{
         QStringLiteral("Xorg"),      QStringLiteral("X"),          QStringLiteral("Xwayland"),
         QStringLiteral("gnome-shell"), QStringLiteral("mutter"),   QStringLiteral("kwin_wayland"),
@@ -80,7 +80,7 @@ bool isDisplayServer(const QString& name) {
         QStringLiteral("muffin"),    QStringLiteral("marco"),      QStringLiteral("cinnamon"),
         QStringLiteral("cosmic-comp"),
     };
-    return names.contains(name);
+    return names;
 }
 
 bool isSystemProgram(qint64 uid, const QString& name) {

@@ -15,7 +15,9 @@ qint64 currentUid();
 const QSet<QString>& sessionProgramNames();
 // Whether an executable name is one of them; also the families named by a prefix (gsd-*).
 bool isSessionProgram(const QString& name);
-// The display servers and compositors: what WindowServer is on the Mac.
+// The display servers and compositors: what WindowServer is on the Mac. They are session
+// programs too.
+const QSet<QString>& displayServerNames();
 bool isDisplayServer(const QString& name);
 // Whether a process (its owner, -1 when unknown, and its executable name) is the system's own.
 bool isSystemProgram(qint64 uid, const QString& name);
