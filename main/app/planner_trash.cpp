@@ -64,8 +64,11 @@ Plan trash() {
             continue;
         case Listing::unreadable:
             if (!folder.home) continue; // another file system's trash we may no longer read
-            plan.lines = {L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
-                            QStringLiteral("Could not read the Trash (permission). Pressing the button asks Finder to empty it."))};
+            plan.lines = {L(
+                QStringLiteral(
+                    "휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
+                QStringLiteral(
+                    "Could not read the Trash (permission). Pressing the button asks Finder to empty it."))};
             plan.disk = 0;
             plan.run = [] { return finderTrashRun(); };
             return plan;
@@ -77,8 +80,7 @@ Plan trash() {
             entries.append({folder.path, name});
         size += duSize(folder.files());
     }
-    if (entries.isEmpty())
-        return plan;
+    if (entries.isEmpty()) return plan;
     const QString n = QString::number(entries.size());
     plan.lines.append(L(QStringLiteral("휴지통 ") + n + QStringLiteral("개 항목 영구 삭제 (약 ") + formatBytes(size) +
                             QStringLiteral(") — 이것은 되돌릴 수 없습니다"),

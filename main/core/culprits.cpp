@@ -43,11 +43,13 @@ QString groupCulpritLabel(Group group) {
 std::optional<QString> ownRuleLabel(const QString& comm, const QString& args) {
     const QString name = lastPathComponent(comm);
     if (name == u"Cursor" || isInPlace(QStringLiteral("cursor"), comm, name)) return cursorLabel();
-    if (name.startsWith(u"Code Helper") || isInPlace(QStringLiteral("vscode"), comm, name)) return vsCodeLabel();
+    if (name.startsWith(u"Code Helper") || isInPlace(QStringLiteral("vscode"), comm, name))
+        return vsCodeLabel();
     if (name == u"codex" || isInPlace(QStringLiteral("codex"), comm, name)) return codexLabel();
     if (name == u"claude" || args.contains(u"@anthropic-ai/claude-code") || args.contains(u"/claude-code/"))
         return claudeCodeLabel();
-    if (name.startsWith(u"com.docker") || isInPlace(QStringLiteral("docker"), comm, name)) return dockerLabel();
+    if (name.startsWith(u"com.docker") || isInPlace(QStringLiteral("docker"), comm, name))
+        return dockerLabel();
     if (name == u"node" || name == u"bun" || name == u"deno")
         return isDevServer(args) ? devServerLabel() : nodeLabel();
     return std::nullopt;

@@ -60,7 +60,8 @@ const QList<InstallPlace>& installPlaces() {
           QStringLiteral("/opt/google/chrome-unstable/"), QStringLiteral("/usr/lib/chromium/"),
           QStringLiteral("/usr/lib/chromium-browser/"), QStringLiteral("/snap/chromium/"),
           QStringLiteral("/org.chromium.Chromium/"), QStringLiteral("/com.google.Chrome/")},
-         {QStringLiteral("Google Chrome"), QStringLiteral("Chromium"), QStringLiteral("Chromium Web Browser")},
+         {QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
+          QStringLiteral("Chromium Web Browser")},
          {}},
         // The emulator runs from the SDK's emulator folder on both systems.
         {QStringLiteral("android"),
@@ -77,11 +78,15 @@ const QList<InstallPlace>& installPlaces() {
           QStringLiteral("containerd-shim-runc-v2"), QStringLiteral("docker-init")}},
         {QStringLiteral("vscode"),
          {QStringLiteral("/Visual Studio Code.app/")},
-         {QStringLiteral("/usr/share/code/"), QStringLiteral("/snap/code/"), QStringLiteral("/opt/visual-studio-code/")},
+         {QStringLiteral("/usr/share/code/"), QStringLiteral("/snap/code/"),
+          QStringLiteral("/opt/visual-studio-code/")},
          {QStringLiteral("Visual Studio Code")},
          {}},
-        {QStringLiteral("cursor"), {QStringLiteral("/Cursor.app/")}, {QStringLiteral("/opt/cursor/")},
-         {QStringLiteral("Cursor")}, {}},
+        {QStringLiteral("cursor"),
+         {QStringLiteral("/Cursor.app/")},
+         {QStringLiteral("/opt/cursor/")},
+         {QStringLiteral("Cursor")},
+         {}},
         {QStringLiteral("codex"), {QStringLiteral("/Codex.app/")}, {}, {QStringLiteral("Codex")}, {}},
     };
     return places;
@@ -172,10 +177,12 @@ Classification classifyProcess(const QString& comm, const QString& args) {
         return {Group::gradle, {}};
     if (comm.contains(u"CoreSimulator") || comm.contains(u"Simulator.app") || name.startsWith(u"launchd_sim"))
         return {Group::simulator, {}};
-    if (name.startsWith(u"qemu-system") || name.startsWith(u"emulator") || isInPlace(QStringLiteral("android"), comm, name))
+    if (name.startsWith(u"qemu-system") || name.startsWith(u"emulator") ||
+        isInPlace(QStringLiteral("android"), comm, name))
         return {Group::android, {}};
     if (isInPlace(QStringLiteral("chrome"), comm, name)) return {Group::chrome, {}};
-    if (comm.endsWith(u"/Claude.app") || isInPlace(QStringLiteral("claude"), comm, name)) return {Group::claude, {}};
+    if (comm.endsWith(u"/Claude.app") || isInPlace(QStringLiteral("claude"), comm, name))
+        return {Group::claude, {}};
     return {Group::other, appDisplayName(comm)};
 }
 

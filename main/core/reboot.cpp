@@ -41,8 +41,10 @@ QString wholeNumber(double value) {
 } // namespace
 
 bool isSystemProcess(const ProcInfo& proc) {
-    if (proc.comm.contains(QLatin1String(".app/")) || proc.comm.contains(QLatin1String(".xpc/"))) return false;
-    if (proc.comm.startsWith(QLatin1String("/System/")) || proc.comm == platform::kernelProgramName()) return true;
+    if (proc.comm.contains(QLatin1String(".app/")) || proc.comm.contains(QLatin1String(".xpc/")))
+        return false;
+    if (proc.comm.startsWith(QLatin1String("/System/")) || proc.comm == platform::kernelProgramName())
+        return true;
     return platform::isSystemProgram(proc.uid, lastPathComponent(proc.comm));
 }
 

@@ -20,7 +20,9 @@ QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
         row.pid = proc.pid;
         row.name = lastPathComponent(proc.comm);
         // The app that holds the executable: the outermost bundle on the path, or the installed app.
-        row.owner = appEnd >= 0 ? lastPathComponent(proc.comm.left(appEnd)) : installed ? installed->name : QString();
+        row.owner = appEnd >= 0 ? lastPathComponent(proc.comm.left(appEnd))
+                    : installed ? installed->name
+                                : QString();
         row.comm = proc.comm;
         row.bytes = proc.memBytes();
         row.canQuit = !isProtectedProcess(proc.pid, proc.comm);

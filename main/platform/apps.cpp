@@ -40,7 +40,8 @@ QString dataHome() {
 
 QStringList dataDirs() {
     QStringList dirs;
-    for (const QString& dir : qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString& dir :
+         qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         if (dir.startsWith(QLatin1Char('/'))) dirs << dir;
     if (dirs.isEmpty()) dirs << QStringLiteral("/usr/local/share") << QStringLiteral("/usr/share");
     return dirs;
@@ -74,15 +75,33 @@ QString realPathOf(const QString& path) {
 // nothing below them belongs to an app because of its place.
 bool isSharedFolder(const QString& dir) {
     static const QSet<QString> shared{
-        QStringLiteral("/"),           QStringLiteral("/usr"),           QStringLiteral("/usr/bin"),
-        QStringLiteral("/usr/sbin"),   QStringLiteral("/bin"),           QStringLiteral("/sbin"),
-        QStringLiteral("/usr/local"),  QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/local/sbin"),
-        QStringLiteral("/usr/games"),  QStringLiteral("/usr/local/games"), QStringLiteral("/usr/lib"),
-        QStringLiteral("/usr/lib32"),  QStringLiteral("/usr/lib64"),     QStringLiteral("/usr/libexec"),
-        QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/local/libexec"), QStringLiteral("/usr/share"),
-        QStringLiteral("/usr/local/share"), QStringLiteral("/lib"),      QStringLiteral("/lib64"),
-        QStringLiteral("/opt"),        QStringLiteral("/snap"),          QStringLiteral("/snap/bin"),
-        QStringLiteral("/app"),        QStringLiteral("/app/bin"),       QStringLiteral("/home"),
+        QStringLiteral("/"),
+        QStringLiteral("/usr"),
+        QStringLiteral("/usr/bin"),
+        QStringLiteral("/usr/sbin"),
+        QStringLiteral("/bin"),
+        QStringLiteral("/sbin"),
+        QStringLiteral("/usr/local"),
+        QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/local/sbin"),
+        QStringLiteral("/usr/games"),
+        QStringLiteral("/usr/local/games"),
+        QStringLiteral("/usr/lib"),
+        QStringLiteral("/usr/lib32"),
+        QStringLiteral("/usr/lib64"),
+        QStringLiteral("/usr/libexec"),
+        QStringLiteral("/usr/local/lib"),
+        QStringLiteral("/usr/local/libexec"),
+        QStringLiteral("/usr/share"),
+        QStringLiteral("/usr/local/share"),
+        QStringLiteral("/lib"),
+        QStringLiteral("/lib64"),
+        QStringLiteral("/opt"),
+        QStringLiteral("/snap"),
+        QStringLiteral("/snap/bin"),
+        QStringLiteral("/app"),
+        QStringLiteral("/app/bin"),
+        QStringLiteral("/home"),
         QStringLiteral("/var/lib/flatpak/exports/bin"),
     };
     if (shared.contains(dir)) return true;
@@ -192,7 +211,9 @@ void collectEntries(const QString& root, const QString& dir, const QString& pref
         d.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
     for (const QFileInfo& info : infos) {
         if (info.isDir()) {
-            if (depth < 3) collectEntries(root, info.filePath(), prefix + info.fileName() + u'-', out, folders, depth + 1);
+            if (depth < 3)
+                collectEntries(root, info.filePath(), prefix + info.fileName() + u'-', out, folders,
+                               depth + 1);
         } else if (info.fileName().endsWith(QLatin1String(".desktop"))) {
             out.append({prefix + info.fileName().chopped(8), info.filePath()});
         }
@@ -209,9 +230,9 @@ struct Index {
     QHash<QString, qsizetype> byExecutable;
     QHash<QString, qsizetype> byFolder;
     QList<FlatpakApp> flatpaks;
-    QList<QString> folders;         // the folders whose changes make the index stale
-    QList<qint64> folderTimes;      // their modification times, in nanoseconds
-    QString environment;            // the variables the index was read under
+    QList<QString> folders;            // the folders whose changes make the index stale
+    QList<qint64> folderTimes;         // their modification times, in nanoseconds
+    QString environment;               // the variables the index was read under
     QHash<QString, qsizetype> lookups; // executable -> app, or -1: what was found before
     QHash<QString, QString> icons;
 };
@@ -223,15 +244,17 @@ qint64 modificationNs(const QString& path) {
 }
 
 QString environmentKey() {
-    return qEnvironmentVariable("XDG_DATA_HOME") + QChar(0) + qEnvironmentVariable("XDG_DATA_DIRS") + QChar(0) +
-           qEnvironmentVariable("PATH") + QChar(0) + QDir::homePath() + QChar(0) + root();
+    return qEnvironmentVariable("XDG_DATA_HOME") + QChar(0) + qEnvironmentVariable("XDG_DATA_DIRS") +
+           QChar(0) + qEnvironmentVariable("PATH") + QChar(0) + QDir::homePath() + QChar(0) + root();
 }
 
 QString findProgram(const QString& program) {
-    if (program.startsWith(QLatin1Char('/'))) return QFileInfo(onDisk(program)).isFile() ? program : QString();
+    if (program.startsWith(QLatin1Char('/')))
+        return QFileInfo(onDisk(program)).isFile() ? program : QString();
     if (program.contains(QLatin1Char('/'))) return {};
     QStringList path = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (path.isEmpty()) path = {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+    if (path.isEmpty())
+        path = {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
     for (const QString& dir : std::as_const(path)) {
         const QString candidate = dir + QLatin1Char('/') + program;
         const QFileInfo info(onDisk(candidate));
@@ -263,7 +286,8 @@ std::unique_ptr<Index> buildIndex() {
             if (!e.application || e.hidden || e.noDisplay || e.name.isEmpty() || e.exec.isEmpty()) continue;
             QStringList words = execWords(e.exec);
             while (!words.isEmpty() && (fileNameOf(words.first()) == QLatin1String("env") ||
-                                        (words.first().contains(QLatin1Char('=')) && !words.first().startsWith(QLatin1Char('/')))))
+                                        (words.first().contains(QLatin1Char('=')) &&
+                                         !words.first().startsWith(QLatin1Char('/')))))
                 words.removeFirst();
             if (words.isEmpty()) continue;
             DesktopApp app;
@@ -288,17 +312,20 @@ std::unique_ptr<Index> buildIndex() {
                 if (flatpakId.isEmpty() || exports < 0) continue;
                 app.folder = path.left(exports) + QStringLiteral("/app/") + flatpakId;
                 index->apps.append(app);
-                index->flatpaks.append({index->apps.size() - 1, app.folder + QStringLiteral("/current/active/files")});
+                index->flatpaks.append(
+                    {index->apps.size() - 1, app.folder + QStringLiteral("/current/active/files")});
                 index->byFolder.insert(app.folder, index->apps.size() - 1);
                 continue;
             }
 
             QString snap = e.snap;
-            if (snap.isEmpty() && program.startsWith(QLatin1String("/snap/bin/"))) snap = programName.section(u'.', 0, 0);
+            if (snap.isEmpty() && program.startsWith(QLatin1String("/snap/bin/")))
+                snap = programName.section(u'.', 0, 0);
             if (!snap.isEmpty()) {
                 app.folder = QStringLiteral("/snap/") + snap;
                 index->apps.append(app);
-                if (!index->byFolder.contains(app.folder)) index->byFolder.insert(app.folder, index->apps.size() - 1);
+                if (!index->byFolder.contains(app.folder))
+                    index->byFolder.insert(app.folder, index->apps.size() - 1);
                 continue;
             }
 
@@ -309,7 +336,8 @@ std::unique_ptr<Index> buildIndex() {
             const QString real = realPathOf(found);
             if (isInterpreterName(fileNameOf(real))) continue;
             QString folder = parentOf(real);
-            if (fileNameOf(folder) == QLatin1String("bin") && !isSharedFolder(folder)) folder = parentOf(folder);
+            if (fileNameOf(folder) == QLatin1String("bin") && !isSharedFolder(folder))
+                folder = parentOf(folder);
             app.folder = isSharedFolder(folder) ? real : folder;
             index->apps.append(app);
             const qsizetype at = index->apps.size() - 1;
@@ -373,7 +401,8 @@ std::optional<qsizetype> findApp(Index& index, const QString& exe) {
     if (const auto known = index.lookups.constFind(exe); known != index.lookups.constEnd())
         return *known < 0 ? std::nullopt : std::optional<qsizetype>(*known);
     std::optional<qsizetype> found;
-    if (const auto exact = index.byExecutable.constFind(exe); exact != index.byExecutable.constEnd()) found = *exact;
+    if (const auto exact = index.byExecutable.constFind(exe); exact != index.byExecutable.constEnd())
+        found = *exact;
     if (!found && exe.startsWith(QLatin1String("/app/"))) {
         // Inside a Flatpak sandbox the app's files are /app; on the host they lie in its deployment.
         const QString inside = exe.mid(4);
@@ -416,18 +445,21 @@ QStringList applicationDataDirs() {
 
 bool isInterpreterName(const QString& name) {
     static const QSet<QString> names{
-        QStringLiteral("python"), QStringLiteral("python2"), QStringLiteral("python3"), QStringLiteral("pypy"),
-        QStringLiteral("pypy3"),  QStringLiteral("node"),    QStringLiteral("nodejs"),  QStringLiteral("bun"),
-        QStringLiteral("deno"),   QStringLiteral("java"),    QStringLiteral("perl"),    QStringLiteral("ruby"),
-        QStringLiteral("php"),    QStringLiteral("lua"),     QStringLiteral("tclsh"),   QStringLiteral("wish"),
-        QStringLiteral("gjs"),    QStringLiteral("mono"),    QStringLiteral("dotnet"),  QStringLiteral("electron"),
-        QStringLiteral("sh"),     QStringLiteral("bash"),    QStringLiteral("dash"),    QStringLiteral("zsh"),
-        QStringLiteral("fish"),   QStringLiteral("ksh"),     QStringLiteral("csh"),     QStringLiteral("tcsh"),
-        QStringLiteral("env"),
+        QStringLiteral("python"), QStringLiteral("python2"),  QStringLiteral("python3"),
+        QStringLiteral("pypy"),   QStringLiteral("pypy3"),    QStringLiteral("node"),
+        QStringLiteral("nodejs"), QStringLiteral("bun"),      QStringLiteral("deno"),
+        QStringLiteral("java"),   QStringLiteral("perl"),     QStringLiteral("ruby"),
+        QStringLiteral("php"),    QStringLiteral("lua"),      QStringLiteral("tclsh"),
+        QStringLiteral("wish"),   QStringLiteral("gjs"),      QStringLiteral("mono"),
+        QStringLiteral("dotnet"), QStringLiteral("electron"), QStringLiteral("sh"),
+        QStringLiteral("bash"),   QStringLiteral("dash"),     QStringLiteral("zsh"),
+        QStringLiteral("fish"),   QStringLiteral("ksh"),      QStringLiteral("csh"),
+        QStringLiteral("tcsh"),   QStringLiteral("env"),
     };
     if (names.contains(name)) return true;
     // Versioned names: python3.11, perl5.36.0, ruby3.1, lua5.4.
-    static const QRegularExpression versioned(QStringLiteral("^(python|pypy|perl|ruby|lua|php|node|electron)[0-9][0-9.]*$"));
+    static const QRegularExpression versioned(
+        QStringLiteral("^(python|pypy|perl|ruby|lua|php|node|electron)[0-9][0-9.]*$"));
     return versioned.match(name).hasMatch();
 }
 
@@ -444,7 +476,8 @@ std::optional<DesktopApp> appAtFolder(const QString& folder) {
     Holder& h = holder();
     QMutexLocker lock(&h.mutex);
     Index& index = currentIndex(h);
-    if (const auto at = index.byFolder.constFind(folder); at != index.byFolder.constEnd()) return index.apps[*at];
+    if (const auto at = index.byFolder.constFind(folder); at != index.byFolder.constEnd())
+        return index.apps[*at];
     if (const auto at = index.byExecutable.constFind(folder); at != index.byExecutable.constEnd())
         return index.apps[*at];
     return std::nullopt;
@@ -485,8 +518,8 @@ QString iconFile(const DesktopApp& app, int size) {
     for (const QString& sub : std::as_const(subdirs)) {
         for (const QString& base : bases) {
             for (const char* ext : {".png", ".svg"}) {
-                const QString candidate =
-                    base + QStringLiteral("/icons/hicolor/") + sub + QStringLiteral("/apps/") + icon + QLatin1String(ext);
+                const QString candidate = base + QStringLiteral("/icons/hicolor/") + sub +
+                                          QStringLiteral("/apps/") + icon + QLatin1String(ext);
                 if (QFileInfo(candidate).isFile()) {
                     found = candidate;
                     break;

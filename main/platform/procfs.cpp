@@ -121,7 +121,8 @@ qint64 ownerUid(int rootFd, qint32 pid, uid_t fileOwner) {
     const qsizetype at = status.indexOf("\nUid:");
     if (at < 0) return fileOwner;
     const qsizetype eol = status.indexOf('\n', at + 5);
-    return parseInt(status.constData() + at + 5, status.constData() + (eol < 0 ? status.size() : eol)).value_or(fileOwner);
+    return parseInt(status.constData() + at + 5, status.constData() + (eol < 0 ? status.size() : eol))
+        .value_or(fileOwner);
 }
 
 std::optional<double> readUptime(int rootFd) {

@@ -365,7 +365,8 @@ QList<TrashFolder> trashFolders() {
         struct stat st {};
         if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
             continue;
-        if (std::none_of(folders.cbegin(), folders.cend(), [&path](const TrashFolder& f) { return f.path == path; }))
+        if (std::none_of(folders.cbegin(), folders.cend(),
+                         [&path](const TrashFolder& f) { return f.path == path; }))
             folders.append({path, false});
     }
     return folders;

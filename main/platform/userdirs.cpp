@@ -13,7 +13,8 @@ QString configFile(const QString& home) {
     // $XDG_CONFIG_HOME belongs to the user whose home it is; another home keeps its own .config.
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     const bool own = home == QDir::homePath();
-    const QString base = own && config.startsWith(QLatin1Char('/')) ? config : home + QStringLiteral("/.config");
+    const QString base =
+        own && config.startsWith(QLatin1Char('/')) ? config : home + QStringLiteral("/.config");
     return base + QStringLiteral("/user-dirs.dirs");
 }
 
@@ -82,8 +83,8 @@ QStringList personalFolders(const QString& home) {
     const QHash<QString, QString> dirs = userDirs(home);
     QStringList folders;
     const QString homeClean = clean(home);
-    for (const char* key : {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR",
-                            "XDG_MUSIC_DIR"}) {
+    for (const char* key :
+         {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR", "XDG_MUSIC_DIR"}) {
         const QString path = dirs.value(QLatin1String(key));
         // A folder switched off points at the home itself; the whole home is not personal work.
         if (!path.isEmpty() && path != homeClean && path != QLatin1String("/") && !folders.contains(path))

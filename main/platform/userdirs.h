@@ -2,8 +2,8 @@
 // The user's personal folders as the desktop names them (user-dirs.dirs: XDG_DOCUMENTS_DIR and
 // its kin), which on a Korean desktop are ~/문서, ~/다운로드 ...; the English names stand in
 // where the file names none.
-#include <QString>
 #include <QHash>
+#include <QString>
 #include <QStringList>
 
 namespace kv::platform {

@@ -48,7 +48,8 @@ private slots:
 
         const kv::Plan plan = kv::Planner::trash();
         QCOMPARE(plan.lines.size(), 1);
-        QVERIFY2(plan.lines.first().startsWith("Permanently delete 2 items in the Trash (about "), qPrintable(plan.lines.first()));
+        QVERIFY2(plan.lines.first().startsWith("Permanently delete 2 items in the Trash (about "),
+                 qPrintable(plan.lines.first()));
         QVERIFY(plan.disk >= 3 * 1048576);
         QCOMPARE(plan.run(), QStringList({"Trash emptied"}));
         QVERIFY(!QFileInfo::exists(far.trashedPath));
@@ -77,7 +78,8 @@ private slots:
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             QSKIP("no mount namespace here");
         QTemporaryDir mountPoint(QDir::tempPath() + "/kelvrin-tmpfs-XXXXXX");
-        QVERIFY(::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=16m") == 0);
+        QVERIFY(::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=16m") ==
+                0);
         const QString item = mountPoint.path() + "/project/report.pdf";
         QVERIFY(kt::makeSizedFile(item, 1048576));
         const auto r = kv::platform::moveToTrash(item);

@@ -40,24 +40,29 @@ public:
         entry("/usr/share/applications/firefox.desktop", "Firefox", "firefox", "/usr/bin/firefox %u");
         entry("/usr/share/applications/google-chrome.desktop", "Google Chrome", "google-chrome",
               "/usr/bin/google-chrome-stable %U");
-        entry("/usr/share/applications/code.desktop", "Visual Studio Code", "vscode", "code --unity-launch %F");
+        entry("/usr/share/applications/code.desktop", "Visual Studio Code", "vscode",
+              "code --unity-launch %F");
         // A script run by python3 is no reason to call every python3 IDLE.
-        entry("/usr/share/applications/idle.desktop", "IDLE", "idle", "/usr/bin/python3 /usr/share/idle/idle.py");
+        entry("/usr/share/applications/idle.desktop", "IDLE", "idle",
+              "/usr/bin/python3 /usr/share/idle/idle.py");
         entry("/usr/share/applications/org.gnome.Shell.desktop", "GNOME Shell", "gnome-shell",
               "/usr/bin/gnome-shell", "NoDisplay=true\n");
-        entry("/var/lib/flatpak/exports/share/applications/org.gimp.GIMP.desktop", "GNU Image Manipulation Program",
-              "org.gimp.GIMP",
-              "/usr/bin/flatpak run --branch=stable --arch=x86_64 --command=gimp-2.10 --file-forwarding org.gimp.GIMP @@ %F @@",
+        entry("/var/lib/flatpak/exports/share/applications/org.gimp.GIMP.desktop",
+              "GNU Image Manipulation Program", "org.gimp.GIMP",
+              "/usr/bin/flatpak run --branch=stable --arch=x86_64 --command=gimp-2.10 --file-forwarding "
+              "org.gimp.GIMP @@ %F @@",
               "X-Flatpak=org.gimp.GIMP\n");
         entry("/var/lib/snapd/desktop/applications/spotify_spotify.desktop", "Spotify", "spotify",
-              "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/spotify_spotify.desktop /snap/bin/spotify %U",
+              "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/spotify_spotify.desktop "
+              "/snap/bin/spotify %U",
               "X-SnapInstanceName=spotify\n");
         icon("/usr/share/icons/hicolor/48x48/apps/firefox.svg", "#e66000", "#ffcb00");
         icon("/usr/share/icons/hicolor/48x48/apps/google-chrome.svg", "#db4437", "#0f9d58");
         icon("/usr/share/icons/hicolor/48x48/apps/vscode.svg", "#0065a9", "#3fa9f5");
-        icon("/var/lib/flatpak/exports/share/icons/hicolor/48x48/apps/org.gimp.GIMP.svg", "#5c5543", "#f7a30b");
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(r + "/usr/share:" + r + "/var/lib/flatpak/exports/share:" + r +
-                                                   "/var/lib/snapd/desktop"));
+        icon("/var/lib/flatpak/exports/share/icons/hicolor/48x48/apps/org.gimp.GIMP.svg", "#5c5543",
+             "#f7a30b");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(r + "/usr/share:" + r + "/var/lib/flatpak/exports/share:" +
+                                                   r + "/var/lib/snapd/desktop"));
         kv::platform::setAppsRoot(r);
     }
     ~DesktopFixture() {
@@ -74,10 +79,12 @@ public:
     QString root() const { return dir_.path(); }
 
     // One process of the fixture /proc: its exe link names the program as the kernel resolved it.
-    void process(qint32 pid, const QString& exe, qint64 rssBytes, const QByteArray& cmdline = {}, qint32 ppid = 1) {
+    void process(qint32 pid, const QString& exe, qint64 rssBytes, const QByteArray& cmdline = {},
+                 qint32 ppid = 1) {
         const QString dir = procDir() + "/" + QString::number(pid);
         const QByteArray name = QFile::encodeName(exe.mid(exe.lastIndexOf('/') + 1)).left(15);
-        const QByteArray stat = QByteArray::number(pid) + " (" + name + ") S " + QByteArray::number(ppid) + " " + QByteArray::number(pid) +
+        const QByteArray stat = QByteArray::number(pid) + " (" + name + ") S " + QByteArray::number(ppid) +
+                                " " + QByteArray::number(pid) +
                                 " 0 0 -1 4194560 0 0 0 0 100 20 0 0 20 0 1 0 1000 100000000 " +
                                 QByteArray::number(rssBytes / 4096) + " 0\n";
         writeFile(dir + "/stat", stat);
@@ -111,8 +118,11 @@ private:
     }
     void icon(const QString& path, const QByteArray& outer, const QByteArray& inner) {
         writeFile(root() + path, "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
-                                 "<circle cx='24' cy='24' r='22' fill='" + outer + "'/>"
-                                 "<circle cx='24' cy='24' r='10' fill='" + inner + "'/></svg>");
+                                 "<circle cx='24' cy='24' r='22' fill='" +
+                                     outer +
+                                     "'/>"
+                                     "<circle cx='24' cy='24' r='10' fill='" +
+                                     inner + "'/></svg>");
     }
 
     QTemporaryDir dir_;

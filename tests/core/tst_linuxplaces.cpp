@@ -73,7 +73,8 @@ private slots:
         QTest::addColumn<bool>("system");
         QTest::addColumn<bool>("isProtected");
         QTest::addColumn<QString>("reboot"); // the reboot reason it gives alone; empty: none
-        QTest::newRow("firefox, reached through /usr/bin/firefox") << 1001 << "Firefox" << false << false << "";
+        QTest::newRow("firefox, reached through /usr/bin/firefox")
+            << 1001 << "Firefox" << false << false << "";
         QTest::newRow("a firefox content process") << 1002 << "Firefox" << false << false << "";
         QTest::newRow("chrome under /opt") << 1101 << "크롬" << false << false << "";
         QTest::newRow("a chrome helper") << 1102 << "크롬" << false << false << "";
@@ -88,7 +89,8 @@ private slots:
         QTest::newRow("Xorg of root below it") << 1702 << background << true << true << "";
         QTest::newRow("a daemon of root past 1.5 GB")
             << 1703 << background << true << false << "cupsd 가 메모리 1.6GB 를 차지 중";
-        QTest::newRow("a container's program is the user's work") << 1802 << background << false << false << "";
+        QTest::newRow("a container's program is the user's work")
+            << 1802 << background << false << false << "";
     }
     void eachProcess() {
         QFETCH(qint32, pid);
@@ -148,7 +150,8 @@ private slots:
         QCOMPARE(snapshot_.kernelMemory, 204800.0 * 1024);
         kv::Snapshot onlyKernel;
         onlyKernel.kernelMemory = 3.1 * 1073741824.0;
-        const kv::RebootAdvice advice = kv::rebootAdvice(kv::systemProcesses(onlyKernel), std::nullopt, 1.0, 0, 16e9);
+        const kv::RebootAdvice advice =
+            kv::rebootAdvice(kv::systemProcesses(onlyKernel), std::nullopt, 1.0, 0, 16e9);
         QVERIFY(advice.need);
         QVERIFY(advice.lines.value(1).startsWith("kernel_task 가 메모리 3.1GB"));
     }

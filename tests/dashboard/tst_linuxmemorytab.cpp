@@ -92,7 +92,8 @@ private slots:
         for (const char* app : {"Firefox", "크롬", "VS Code"}) {
             QVERIFY2(raws.contains(QString::fromUtf8(app)), qPrintable(raws.join(", ")));
             // The app's own picture, not the group's symbol.
-            QVERIFY2(iconImage(QString::fromUtf8(app), store.appPaths()) != iconImage(QString::fromUtf8(app), {}),
+            QVERIFY2(iconImage(QString::fromUtf8(app), store.appPaths()) !=
+                         iconImage(QString::fromUtf8(app), {}),
                      app);
         }
         // python3 is no app: it is counted with the other background programs, apart from the apps.

@@ -29,19 +29,33 @@ private slots:
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("name"); // empty: no app
         QTest::addColumn<QString>("folder");
-        QTest::newRow("the program a /usr/bin link leads to") << "/usr/lib/firefox/firefox" << "Firefox"
-                                                             << "/usr/lib/firefox";
-        QTest::newRow("the link itself") << "/usr/bin/firefox" << "Firefox" << "/usr/lib/firefox";
-        QTest::newRow("a helper in the app's folder")
-            << "/opt/google/chrome/chrome_crashpad_handler" << "Google Chrome" << "/opt/google/chrome";
-        QTest::newRow("Exec found on PATH, folder above bin/") << "/usr/share/code/code" << "Visual Studio Code"
+        QTest::newRow("the program a /usr/bin link leads to") << "/usr/lib/firefox/firefox"
+                                                              << "Firefox"
+                                                              << "/usr/lib/firefox";
+        QTest::newRow("the link itself") << "/usr/bin/firefox"
+                                         << "Firefox"
+                                         << "/usr/lib/firefox";
+        QTest::newRow("a helper in the app's folder") << "/opt/google/chrome/chrome_crashpad_handler"
+                                                      << "Google Chrome"
+                                                      << "/opt/google/chrome";
+        QTest::newRow("Exec found on PATH, folder above bin/") << "/usr/share/code/code"
+                                                               << "Visual Studio Code"
                                                                << "/usr/share/code";
-        QTest::newRow("a Snap app's program") << "/snap/spotify/80/usr/share/spotify/spotify" << "Spotify"
+        QTest::newRow("a Snap app's program") << "/snap/spotify/80/usr/share/spotify/spotify"
+                                              << "Spotify"
                                               << "/snap/spotify";
-        QTest::newRow("an interpreter is no app") << "/usr/bin/python3" << "" << "";
-        QTest::newRow("an entry without display is no app") << "/usr/bin/gnome-shell" << "" << "";
-        QTest::newRow("a shared folder is no app's folder") << "/usr/bin/ls" << "" << "";
-        QTest::newRow("a program of a sandbox no app ships") << "/app/bin/other" << "" << "";
+        QTest::newRow("an interpreter is no app") << "/usr/bin/python3"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("an entry without display is no app") << "/usr/bin/gnome-shell"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("a shared folder is no app's folder") << "/usr/bin/ls"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("a program of a sandbox no app ships") << "/app/bin/other"
+                                                             << ""
+                                                             << "";
     }
     void appOfAnExecutable() {
         QFETCH(QString, exe);
@@ -58,7 +72,8 @@ private slots:
         QCOMPARE(app->id, QStringLiteral("org.gimp.GIMP"));
         QCOMPARE(app->folder, desktop_->root() + "/var/lib/flatpak/app/org.gimp.GIMP");
         QCOMPARE(kv::platform::iconFile(*app, 32),
-                 desktop_->root() + "/var/lib/flatpak/exports/share/icons/hicolor/48x48/apps/org.gimp.GIMP.svg");
+                 desktop_->root() +
+                     "/var/lib/flatpak/exports/share/icons/hicolor/48x48/apps/org.gimp.GIMP.svg");
         const auto byFolder = kv::platform::appAtFolder(app->folder);
         QVERIFY(byFolder);
         QCOMPARE(byFolder->name, app->name);
@@ -68,8 +83,9 @@ private slots:
     void entriesAreReadAgainWhenTheirFolderChanges() {
         QVERIFY(!kv::platform::appForExecutable("/opt/blender/blender"));
         QVERIFY(kt::writeFile(desktop_->root() + "/opt/blender/blender", "x"));
-        QVERIFY(kt::writeFile(desktop_->root() + "/usr/share/applications/blender.desktop",
-                              "[Desktop Entry]\nType=Application\nName=Blender\nExec=/opt/blender/blender %f\n"));
+        QVERIFY(
+            kt::writeFile(desktop_->root() + "/usr/share/applications/blender.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Blender\nExec=/opt/blender/blender %f\n"));
         // Not before the next check of the folders.
         QVERIFY(!kv::platform::appForExecutable("/opt/blender/blender"));
         QTRY_VERIFY_WITH_TIMEOUT(kv::platform::appForExecutable("/opt/blender/blender").has_value(), 8000);
@@ -110,8 +126,8 @@ private slots:
                                             "XDG_PICTURES_DIR=\"/data/사진\"\n"
                                             "XDG_VIDEOS_DIR=\"$HOME/\"\n"));
         const QStringList folders = kv::platform::personalFolders(home);
-        for (const QString& f : {home + "/문서", home + "/바탕화면", QStringLiteral("/data/사진"), home + "/음악",
-                                 home + "/Documents", home + "/Desktop", home + "/Movies"})
+        for (const QString& f : {home + "/문서", home + "/바탕화면", QStringLiteral("/data/사진"),
+                                 home + "/음악", home + "/Documents", home + "/Desktop", home + "/Movies"})
             QVERIFY2(folders.contains(f), qPrintable(f));
         // A folder switched off points at the home: the home is not a personal folder.
         QVERIFY(!folders.contains(home));
@@ -177,7 +193,8 @@ private slots:
         QProcess p; // our environment: HOME and XDG_DATA_HOME as above
         p.start(trashList, {});
         QVERIFY(p.waitForFinished(30000));
-        QVERIFY2(QString::fromUtf8(p.readAllStandardOutput()).contains(item), qPrintable(p.readAllStandardError()));
+        QVERIFY2(QString::fromUtf8(p.readAllStandardOutput()).contains(item),
+                 qPrintable(p.readAllStandardError()));
     }
 
     // A home given for another purpose keeps its own data folder.
@@ -197,7 +214,8 @@ private slots:
         QVERIFY(kt::writeFile(proc.path() + "/uptime", "100.0 100.0\n"));
         for (const char* pid : {"10", "11"}) {
             QVERIFY(kt::writeFile(proc.path() + "/" + pid + "/stat",
-                                  QByteArray(pid) + " (x) S 1 1 0 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 10 1000 10 0\n"));
+                                  QByteArray(pid) +
+                                      " (x) S 1 1 0 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 10 1000 10 0\n"));
             QVERIFY(kt::writeFile(proc.path() + "/" + pid + "/cmdline", QByteArray("/opt/x\0", 7)));
         }
         const bool root = ::getuid() == 0;
