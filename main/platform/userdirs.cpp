@@ -24,30 +24,34 @@ QString clean(QString path) {
     return path;
 }
 
-// The file is read again only when it changes: the storage rules ask for every path they test.
+// The file is read again only when it changes: the storage rules ask for every path they test,
+// for the home as given and as its links resolve.
 QHash<QString, QString> userDirs(const QString& home) {
+    struct Read {
+        QString file;
+        qint64 time = -2;
+        QHash<QString, QString> dirs;
+    };
     static QMutex mutex;
-    static QString lastFile;
-    static QString lastHome;
-    static qint64 lastTime = -2;
-    static QHash<QString, QString> last;
+    static QHash<QString, Read> byHome;
     const QString file = configFile(home);
     struct stat st {};
     const qint64 time = ::stat(QFile::encodeName(file).constData(), &st) == 0
                             ? static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
                             : -1;
     QMutexLocker lock(&mutex);
-    if (file == lastFile && home == lastHome && time == lastTime) return last;
+    if (const auto known = byHome.constFind(home);
+        known != byHome.constEnd() && known->file == file && known->time == time)
+        return known->dirs;
     QByteArray text;
     if (time >= 0) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly)) text = f.read(64 * 1024);
     }
-    last = parseUserDirs(text, home);
-    lastFile = file;
-    lastHome = home;
-    lastTime = time;
-    return last;
+    if (byHome.size() > 16) byHome.clear(); // tests make many homes; a program has one or two
+    Read& read = byHome[home];
+    read = {file, time, parseUserDirs(text, home)};
+    return read.dirs;
 }
 
 } // namespace
