@@ -4,6 +4,8 @@
 #include "bench.h"
 
 #include "core/clock.h"
+#include "core/culprits.h"
+#include "core/reboot.h"
 #include "core/runner.h"
 #include "core/snapshot.h"
 
@@ -17,6 +19,13 @@ void benchSample() {
     std::printf("processes listed: %lld\n", static_cast<long long>(first.procs.size()));
 
     const double full = kb::medianMs(31, [&] { kv::sample(tracks, std::nullopt, false); });
+    // What each refresh adds: naming every process (installed apps from the desktop entries) and
+    // the system's own programs for the reboot advice.
+    const double named = kb::medianMs(31, [&] {
+        const kv::Snapshot s = kv::sample(tracks, std::nullopt, false);
+        kv::culprits(s);
+        kv::systemProcesses(s);
+    });
 
     // Each run 100 seconds later on the sampling clock, so every one of them is due to measure.
     double later = kv::Clock::now();
@@ -34,6 +43,7 @@ void benchSample() {
     });
 
     std::printf("full sample:                 %8.3f ms (median)\n", full);
+    std::printf("full sample, culprits, system processes: %8.3f ms (median)\n", named);
     std::printf("full sample with footprints: %8.3f ms (median)\n", withFootprints);
     std::printf("light sample:                %8.3f ms (median)\n", light);
     std::printf("one ps -axo run:             %8.3f ms (median)\n", ps);

@@ -2,6 +2,7 @@
 // Plans: what a cleanup will do, what it leaves alone and why, and the work itself. Built from
 // one snapshot; shown before anything runs.
 #include "core/types.h"
+#include "storage/trashcontents.h"
 
 #include <QSet>
 #include <QStringList>
@@ -67,7 +68,9 @@ QStringList storageRun(const QList<StorageItem>& chosen);
 // The freedesktop Trash of the home folder: files/ with their info/ entries.
 QString trashDir();
 Plan trash();
-QStringList trashRun(const QStringList& names);
+QStringList trashRun(const QStringList& names); // entries of the home Trash
+using Storage::TrashEntry;
+QStringList trashRun(const QList<TrashEntry>& entries);
 QStringList finderTrashRun();
 
 QString advice(const Snapshot& snapshot, int kind);

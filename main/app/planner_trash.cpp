@@ -1,4 +1,5 @@
-// The Trash plan: emptying the freedesktop Trash of the home folder, the one place that deletes.
+// The Trash plan: emptying the freedesktop Trash (the home Trash and the trash folders of other
+// file systems we moved items into), the one place that deletes.
 #include "app/planner.h"
 
 #include "core/globals.h"
@@ -28,7 +29,9 @@ bool removeForGood(const QString& path) {
 
 } // namespace
 
-QString trashDir() { return platform::homeTrashDir(); }
+QString trashDir() {
+    return platform::homeTrashDir();
+}
 
 Plan trash() {
     Plan plan;
@@ -39,42 +42,52 @@ Plan trash() {
         // No Trash folder yet: nothing is in the Trash.
         return plan;
     case Storage::TrashContents::Listing::unreadable:
-        plan.lines.append(L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
-                            QStringLiteral("Could not read the Trash (permission). Pressing the button asks Finder to empty it.")));
+        plan.lines.append(
+            L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
+              QStringLiteral(
+                  "Could not read the Trash (permission). Pressing the button asks Finder to empty it.")));
         plan.run = [] { return finderTrashRun(); };
         return plan;
     case Storage::TrashContents::Listing::ok:
         break;
     }
-    const QStringList& names = contents.names;
-    if (names.isEmpty())
-        return plan;
+    const QList<TrashEntry>& entries = contents.entries;
+    if (entries.isEmpty()) return plan;
     const double size = contents.bytes;
-    const QString n = QString::number(names.size());
-    plan.lines.append(L(QStringLiteral("휴지통 ") + n + QStringLiteral("개 항목 영구 삭제 (약 ") + formatBytes(size) +
-                            QStringLiteral(") — 이것은 되돌릴 수 없습니다"),
-                        localizedFormat(QStringLiteral("Permanently delete %@ items in the Trash (about %@). This cannot be undone."),
-                                        n, formatBytes(size))));
+    const QString n = QString::number(entries.size());
+    plan.lines.append(
+        L(QStringLiteral("휴지통 ") + n + QStringLiteral("개 항목 영구 삭제 (약 ") + formatBytes(size) +
+              QStringLiteral(") — 이것은 되돌릴 수 없습니다"),
+          localizedFormat(
+              QStringLiteral("Permanently delete %@ items in the Trash (about %@). This cannot be undone."),
+              n, formatBytes(size))));
     plan.disk = size;
-    plan.run = [names] { return trashRun(names); };
+    plan.run = [entries] { return trashRun(entries); };
     return plan;
 }
 
 QStringList trashRun(const QStringList& names) {
-    const QString files = trashDir() + QStringLiteral("/files/");
-    const QString info = trashDir() + QStringLiteral("/info/");
+    QList<TrashEntry> entries;
+    for (const QString& name : names)
+        entries.append({trashDir(), name});
+    return trashRun(entries);
+}
+
+QStringList trashRun(const QList<TrashEntry>& entries) {
     qint64 failures = 0;
-    for (const QString& name : names) {
+    for (const TrashEntry& entry : entries) {
+        const QString& name = entry.name;
         // A name is one entry of files/; nothing outside the Trash is ever reached through it.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+            name == QLatin1String("..")) {
             ++failures;
             continue;
         }
-        if (!removeForGood(files + name)) {
+        if (!removeForGood(entry.folder + QStringLiteral("/files/") + name)) {
             ++failures;
             continue;
         }
-        QFile::remove(info + name + QStringLiteral(".trashinfo"));
+        QFile::remove(entry.folder + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
     }
     QString line = L(QStringLiteral("휴지통 비움"), QStringLiteral("Trash emptied"));
     if (failures > 0)
@@ -89,8 +102,9 @@ QStringList finderTrashRun() {
     int status = -1;
     if (QFileInfo(gio).isExecutable())
         status = run(gio, {QStringLiteral("trash"), QStringLiteral("--empty")}, 120).status;
-    return {L(QStringLiteral("Finder 로 휴지통 비우기 "), QStringLiteral("Empty the Trash through Finder: ")) +
-            resultText(status == 0)};
+    return {
+        L(QStringLiteral("Finder 로 휴지통 비우기 "), QStringLiteral("Empty the Trash through Finder: ")) +
+        resultText(status == 0)};
 }
 
 } // namespace kv::Planner

@@ -42,12 +42,13 @@ QString groupCulpritLabel(Group group) {
 // The culprits named by their own rules, before the process groups are asked.
 std::optional<QString> ownRuleLabel(const QString& comm, const QString& args) {
     const QString name = lastPathComponent(comm);
-    if (comm.contains(u"/Cursor.app/") || name == u"Cursor") return cursorLabel();
-    if (comm.contains(u"/Visual Studio Code.app/") || name.startsWith(u"Code Helper")) return vsCodeLabel();
-    if (comm.contains(u"/Codex.app/") || name == u"codex") return codexLabel();
+    if (name == u"Cursor" || isInPlace(QStringLiteral("cursor"), comm, name)) return cursorLabel();
+    if (name.startsWith(u"Code Helper") || isInPlace(QStringLiteral("vscode"), comm, name))
+        return vsCodeLabel();
+    if (name == u"codex" || isInPlace(QStringLiteral("codex"), comm, name)) return codexLabel();
     if (name == u"claude" || args.contains(u"@anthropic-ai/claude-code") || args.contains(u"/claude-code/"))
         return claudeCodeLabel();
-    if (comm.contains(u"/Docker.app/") || comm.contains(u"com.docker") || name.startsWith(u"com.docker"))
+    if (name.startsWith(u"com.docker") || isInPlace(QStringLiteral("docker"), comm, name))
         return dockerLabel();
     if (name == u"node" || name == u"bun" || name == u"deno")
         return isDevServer(args) ? devServerLabel() : nodeLabel();
@@ -113,23 +114,42 @@ QString culpritName(const QString& comm, const QString& args) {
     return labelOfClass(classifyProcess(comm, args));
 }
 
+namespace {
+
+struct Counted {
+    Classification c;
+    QString label;
+    QString appPath; // the app bundle or installed app's folder; empty outside any app
+};
+
+Counted counted(const ProcInfo& proc) {
+    Counted r;
+    r.c = classifyProcess(proc.comm, proc.args);
+    r.label = ownRuleLabel(proc.comm, proc.args).value_or(labelOfClass(r.c));
+    r.appPath = appPathOf(proc.comm);
+    // An unnamed program outside any app joins the background lump.
+    if (r.appPath.isEmpty() && r.c.group == Group::other && !knownLabelSet().contains(r.label) &&
+        !friendlyLabelSet().contains(r.label) && !isWebContentOrVM(r.label))
+        r.label = backgroundProgramsLabel;
+    return r;
+}
+
+} // namespace
+
+QString countedCulpritLabel(const ProcInfo& proc) {
+    return counted(proc).label;
+}
+
 CulpritList culprits(const Snapshot& snapshot) {
     CulpritList result;
     QHash<QString, qsizetype> index; // label -> position in result.list
     for (const ProcInfo& proc : snapshot.procs) {
-        const Classification c = classifyProcess(proc.comm, proc.args);
-        QString label = ownRuleLabel(proc.comm, proc.args).value_or(labelOfClass(c));
-        const qsizetype appEnd = proc.comm.indexOf(u".app/");
-        if (appEnd < 0) {
-            // An unnamed program outside any app bundle joins the background lump.
-            if (c.group == Group::other && !knownLabelSet().contains(label) &&
-                !friendlyLabelSet().contains(label) && !isWebContentOrVM(label))
-                label = backgroundProgramsLabel;
-        } else if (!result.appPaths.contains(label)) {
+        const auto [c, label, appPath] = counted(proc);
+        if (!appPath.isEmpty() && !result.appPaths.contains(label)) {
             const bool named = (c.group == Group::other && c.name == label) || c.group == Group::chrome ||
                                c.group == Group::claude || appPathLabelSet().contains(label);
-            if (named) // the outermost app bundle
-                result.appPaths.insert(label, proc.comm.left(appEnd) + QStringLiteral(".app"));
+            if (named) // the outermost app bundle, or the app's install folder
+                result.appPaths.insert(label, appPath);
         }
         auto it = index.constFind(label);
         if (it == index.constEnd()) {

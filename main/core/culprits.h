@@ -16,6 +16,9 @@ const QStringList& appPathLabels();
 bool isDevServer(const QString& args);
 QString culpritName(const QString& comm, const QString& args);
 CulpritList culprits(const Snapshot& snapshot);
+// The label a process is counted under in the culprit list: culpritName, or the background
+// programs' label for an unnamed program outside any app.
+QString countedCulpritLabel(const ProcInfo& proc);
 QString culpritTip(const QString& label);
 
 } // namespace kv

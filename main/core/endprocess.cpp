@@ -4,6 +4,7 @@
 #include "core/runner.h"
 #include "core/text/text.h"
 #include "platform/procfs.h"
+#include "platform/systemprograms.h"
 
 #include <QSet>
 #include <QStringList>
@@ -33,10 +34,11 @@ private:
 
 } // namespace
 
+// The Mac's places of the system's own programs. /usr/, /bin/ and /sbin/ are left out: on Linux
+// every packaged app lives there; the session's programs are named in the platform instead.
 const QStringList& protectedPathPrefixes() {
-    static const QStringList prefixes{QStringLiteral("/System/"),        QStringLiteral("/usr/"),
-                                      QStringLiteral("/sbin/"),          QStringLiteral("/bin/"),
-                                      QStringLiteral("/Library/Apple/"), QStringLiteral("/private/var/db/")};
+    static const QStringList prefixes{QStringLiteral("/System/"), QStringLiteral("/Library/Apple/"),
+                                      QStringLiteral("/private/var/db/")};
     return prefixes;
 }
 
@@ -69,7 +71,8 @@ bool isProtectedProcess(qint32 pid, const QString& comm) {
     for (const QString& prefix : protectedPathPrefixes()) {
         if (comm.startsWith(prefix)) return true;
     }
-    if (protectedProcessNames().contains(lastPathComponent(comm))) return true;
+    const QString name = lastPathComponent(comm);
+    if (protectedProcessNames().contains(name) || platform::isSessionProgram(name)) return true;
     // Gone, or another user's (EPERM): not ours to end either way.
     return ::kill(pid, 0) != 0;
 }

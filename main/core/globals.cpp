@@ -16,6 +16,7 @@ void initProcessValues(const QString& homeDir, bool detectTools) {
     logPath = home + QStringLiteral("/Library/Logs/Sarvetta.log");
     defaults::setFilePath(home + QStringLiteral("/.config/Kelvrin/Kelvrin.conf"));
     platform::setTrashHome(home);
+    platform::setTrashRecordFile(supportDir + QStringLiteral("/trash-folders"));
     launchedAt = QDateTime::currentDateTime();
     hasSimctl = detectTools ? detectSimctl() : false;
     appName = L(QStringLiteral("켈브린"), QStringLiteral("Kelvrin"));

@@ -1,5 +1,7 @@
 #include "core/groups.h"
 
+#include "platform/apps.h"
+
 #include <algorithm>
 #include <array>
 
@@ -50,6 +52,79 @@ const QHash<QString, QString>& friendlyProcessNames() {
     return labels;
 }
 
+const QList<InstallPlace>& installPlaces() {
+    static const QList<InstallPlace> places{
+        {QStringLiteral("chrome"),
+         {QStringLiteral("Google Chrome")},
+         {QStringLiteral("/opt/google/chrome/"), QStringLiteral("/opt/google/chrome-beta/"),
+          QStringLiteral("/opt/google/chrome-unstable/"), QStringLiteral("/usr/lib/chromium/"),
+          QStringLiteral("/usr/lib/chromium-browser/"), QStringLiteral("/snap/chromium/"),
+          QStringLiteral("/org.chromium.Chromium/"), QStringLiteral("/com.google.Chrome/")},
+         {QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
+          QStringLiteral("Chromium Web Browser")},
+         {}},
+        // The emulator runs from the SDK's emulator folder on both systems.
+        {QStringLiteral("android"),
+         {QStringLiteral("/emulator/"), QStringLiteral("netsimd")},
+         {QStringLiteral("/Android/Sdk/emulator/"), QStringLiteral("/android-sdk/emulator/")},
+         {},
+         {}},
+        {QStringLiteral("claude"), {QStringLiteral("/Claude.app/")}, {}, {QStringLiteral("Claude")}, {}},
+        {QStringLiteral("docker"),
+         {QStringLiteral("/Docker.app/"), QStringLiteral("com.docker")},
+         {QStringLiteral("/opt/docker-desktop/")},
+         {QStringLiteral("Docker Desktop")},
+         {QStringLiteral("dockerd"), QStringLiteral("containerd"), QStringLiteral("docker-proxy"),
+          QStringLiteral("containerd-shim-runc-v2"), QStringLiteral("docker-init")}},
+        {QStringLiteral("vscode"),
+         {QStringLiteral("/Visual Studio Code.app/")},
+         {QStringLiteral("/usr/share/code/"), QStringLiteral("/snap/code/"),
+          QStringLiteral("/opt/visual-studio-code/")},
+         {QStringLiteral("Visual Studio Code")},
+         {}},
+        {QStringLiteral("cursor"),
+         {QStringLiteral("/Cursor.app/")},
+         {QStringLiteral("/opt/cursor/")},
+         {QStringLiteral("Cursor")},
+         {}},
+        {QStringLiteral("codex"), {QStringLiteral("/Codex.app/")}, {}, {QStringLiteral("Codex")}, {}},
+    };
+    return places;
+}
+
+bool isInPlace(const QString& key, const QString& comm, const QString& name) {
+    for (const InstallPlace& place : installPlaces()) {
+        if (place.key != key) continue;
+        const auto inComm = [&comm](const QString& fragment) { return comm.contains(fragment); };
+        if (std::any_of(place.macPaths.cbegin(), place.macPaths.cend(), inComm) ||
+            std::any_of(place.linuxPaths.cbegin(), place.linuxPaths.cend(), inComm) ||
+            place.linuxNames.contains(name))
+            return true;
+        if (place.linuxApps.isEmpty()) return false;
+        const std::optional<InstalledApp> app = installedAppOf(comm);
+        return app && place.linuxApps.contains(app->name);
+    }
+    return false;
+}
+
+std::optional<InstalledApp> installedAppOf(const QString& comm) {
+    if (comm.contains(u".app/")) return std::nullopt;
+    const std::optional<platform::DesktopApp> app = platform::appForExecutable(comm);
+    if (!app) return std::nullopt;
+    return InstalledApp{app->name, app->folder};
+}
+
+bool isInApp(const QString& comm) {
+    return comm.contains(u".app/") || installedAppOf(comm).has_value();
+}
+
+QString appPathOf(const QString& comm) {
+    const qsizetype appEnd = comm.indexOf(u".app/");
+    if (appEnd >= 0) return comm.left(appEnd) + QStringLiteral(".app");
+    const std::optional<InstalledApp> app = installedAppOf(comm);
+    return app ? app->folder : QString();
+}
+
 std::optional<Group> groupFromRaw(int raw) {
     if (raw < int(Group::simulator) || raw > int(Group::other)) return std::nullopt;
     return Group(raw);
@@ -85,6 +160,8 @@ QString appDisplayName(const QString& comm) {
     };
     if (auto app = firstWithSuffix(u".app"))
         name = *app;
+    else if (auto installed = installedAppOf(comm))
+        name = installed->name;
     else if (auto xpc = firstWithSuffix(u".xpc"))
         name = *xpc;
     else
@@ -100,11 +177,12 @@ Classification classifyProcess(const QString& comm, const QString& args) {
         return {Group::gradle, {}};
     if (comm.contains(u"CoreSimulator") || comm.contains(u"Simulator.app") || name.startsWith(u"launchd_sim"))
         return {Group::simulator, {}};
-    if (name.startsWith(u"qemu-system") || name.startsWith(u"emulator") || comm.contains(u"/emulator/") ||
-        comm.contains(u"netsimd"))
+    if (name.startsWith(u"qemu-system") || name.startsWith(u"emulator") ||
+        isInPlace(QStringLiteral("android"), comm, name))
         return {Group::android, {}};
-    if (comm.contains(u"Google Chrome")) return {Group::chrome, {}};
-    if (comm.contains(u"/Claude.app/") || comm.endsWith(u"/Claude.app")) return {Group::claude, {}};
+    if (isInPlace(QStringLiteral("chrome"), comm, name)) return {Group::chrome, {}};
+    if (comm.endsWith(u"/Claude.app") || isInPlace(QStringLiteral("claude"), comm, name))
+        return {Group::claude, {}};
     return {Group::other, appDisplayName(comm)};
 }
 

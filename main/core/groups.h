@@ -19,6 +19,32 @@ QString groupRowTitle(Group group);
 std::optional<Group> groupFromRaw(int raw);
 QList<GroupRow> groupRows(const QList<ProcInfo>& procs, int otherCount = 5);
 
+// Where a family of programs is installed: the Mac's bundle paths and the Linux places beside them
+// (path fragments, installed app names from the desktop entries, executable names).
+struct InstallPlace {
+    QString key;
+    QStringList macPaths;
+    QStringList linuxPaths;
+    QStringList linuxApps;
+    QStringList linuxNames;
+};
+// The table: "chrome", "android", "claude", "docker", "vscode", "cursor", "codex".
+const QList<InstallPlace>& installPlaces();
+// Whether the executable comm (its last component name) lies in the place of key.
+bool isInPlace(const QString& key, const QString& comm, const QString& name);
+
+// The installed app an executable belongs to on this desktop (its desktop entry): name and
+// install folder. Absent for a path inside a Mac app bundle, which names its app itself.
+struct InstalledApp {
+    QString name;
+    QString folder;
+};
+std::optional<InstalledApp> installedAppOf(const QString& comm);
+// Whether comm lies in an app: an app bundle (".app/") or an installed app's folder.
+bool isInApp(const QString& comm);
+// The app's path for the dashboard's icon: the outermost bundle or the installed app's folder.
+QString appPathOf(const QString& comm);
+
 const QSet<QString>& devToolNames();
 const QSet<QString>& idleToolNames();
 const QHash<QString, QString>& friendlyProcessNames();

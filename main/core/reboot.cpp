@@ -5,6 +5,7 @@
 #include "core/history.h"
 #include "core/levels.h"
 #include "core/snapshot.h"
+#include "platform/systemprograms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +14,23 @@ namespace kv {
 namespace {
 
 double limitFor(const QString& name) {
-    if (name == QLatin1String("WindowServer")) return 2.5 * bytesPerGB;
-    if (name == QLatin1String("kernel_task")) return 3 * bytesPerGB;
+    // The display server or compositor holds the screen's buffers, as WindowServer does.
+    if (name == QLatin1String("WindowServer") || platform::isDisplayServer(name)) return 2.5 * bytesPerGB;
+    if (name == platform::kernelProgramName()) return 3 * bytesPerGB;
     return 1.5 * bytesPerGB;
 }
 
-bool isSystemPath(const QString& comm) {
-    const bool system = comm.startsWith(QLatin1String("/System/")) ||
-                        comm.startsWith(QLatin1String("/usr/")) || comm == QLatin1String("kernel_task");
-    return system && !comm.contains(QLatin1String(".app/")) && !comm.contains(QLatin1String(".xpc/"));
+// A container's programs run as root but are the user's own work, ended with the container.
+bool inContainer(const ProcInfo& proc, const QHash<qint32, const ProcInfo*>& byPid) {
+    qint32 pid = proc.ppid;
+    for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+        const ProcInfo* parent = byPid.value(pid);
+        if (!parent) return false;
+        const QString name = lastPathComponent(parent->comm);
+        if (name.startsWith(QLatin1String("containerd-shim")) || name == QLatin1String("conmon")) return true;
+        pid = parent->ppid;
+    }
+    return false;
 }
 
 // A whole number with its fraction cut off, as the advice lines show days and percentages.
@@ -31,10 +40,27 @@ QString wholeNumber(double value) {
 
 } // namespace
 
+bool isSystemProcess(const ProcInfo& proc) {
+    if (proc.comm.contains(QLatin1String(".app/")) || proc.comm.contains(QLatin1String(".xpc/")))
+        return false;
+    if (proc.comm.startsWith(QLatin1String("/System/")) || proc.comm == platform::kernelProgramName())
+        return true;
+    return platform::isSystemProgram(proc.uid, lastPathComponent(proc.comm));
+}
+
 QList<SystemProcess> systemProcesses(const Snapshot& snapshot) {
     QList<SystemProcess> found;
+    QHash<qint32, const ProcInfo*> byPid;
     for (const ProcInfo& proc : snapshot.procs)
-        if (isSystemPath(proc.comm)) found.append({lastPathComponent(proc.comm), proc.memBytes()});
+        byPid.insert(proc.pid, &proc);
+    for (const ProcInfo& proc : snapshot.procs) {
+        if (!isSystemProcess(proc)) continue;
+        // Only another user's program can be a container's; the session's programs are never.
+        if (proc.uid >= 0 && proc.uid != platform::currentUid() && inContainer(proc, byPid)) continue;
+        found.append({lastPathComponent(proc.comm), proc.memBytes()});
+    }
+    // The kernel's own memory that cannot be given back, as kernel_task on the Mac.
+    if (snapshot.kernelMemory > 0) found.append({platform::kernelProgramName(), snapshot.kernelMemory});
     std::sort(found.begin(), found.end(),
               [](const SystemProcess& a, const SystemProcess& b) { return a.bytes > b.bytes; });
     if (found.size() > 3) found.resize(3);

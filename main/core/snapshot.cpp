@@ -106,6 +106,7 @@ Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, boo
         p.args = std::move(e.args);
         p.footprint = st.footprints.value(e.pid, 0);
         p.startTicks = e.startTicks;
+        p.uid = e.uid;
         procs.append(std::move(p));
     }
 
@@ -115,6 +116,7 @@ Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, boo
     s.procs = std::move(procs);
     s.queue = readQueue();
     s.compressed = platform::compressedBytes(mem);
+    if (mem && mem->sUnreclaimKB) s.kernelMemory = static_cast<double>(*mem->sUnreclaimKB) * 1024.0;
     return s;
 }
 

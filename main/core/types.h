@@ -24,6 +24,7 @@ struct ProcInfo {
     // Start time in clock ticks since boot, as /proc/[pid]/stat gives it; 0 when unknown.
     // Together with comm it tells a process from a later one that reuses its pid.
     qint64 startTicks = 0;
+    qint64 uid = -1; // the owner's user id; -1 when unknown
 
     double memBytes() const { return footprint > 0 ? footprint : static_cast<double>(rssKB) * 1024.0; }
 };
@@ -83,6 +84,7 @@ struct Snapshot {
     QueueView queue;
     QDateTime at = QDateTime::currentDateTime();
     double compressed = 0;
+    double kernelMemory = 0; // unreclaimable kernel memory in bytes (SUnreclaim); 0 when unknown
 
     Level memLevel() const;
     Level diskLevel() const;

@@ -2,6 +2,7 @@
 
 #include "core/grouptexts.h"
 #include "dashboard/symbols.h"
+#include "platform/apps.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -10,12 +11,22 @@
 namespace kv {
 namespace {
 
-// The platform's icon for a file path; null when it has none to give.
+// The icon of an app's path: an installed app's own icon (its desktop entry), else the platform's
+// icon for the file; null when there is none to give.
 QPixmap appIcon(const QString& bundlePath, int side, qreal dpr) {
     static QFileIconProvider provider;
-    const QFileInfo info(bundlePath);
-    if (!info.exists()) return {};
-    const QIcon icon = provider.icon(info);
+    QIcon icon;
+    if (const std::optional<platform::DesktopApp> app = platform::appAtFolder(bundlePath)) {
+        const QString file = platform::iconFile(*app, qRound(side * dpr));
+        if (!file.isEmpty()) icon = QIcon(file);
+        if (icon.isNull() && !app->icon.startsWith(QLatin1Char('/'))) icon = QIcon::fromTheme(app->icon);
+        // An app without an icon of its own keeps the group's symbol, not a folder picture.
+        if (icon.isNull()) return {};
+    } else {
+        const QFileInfo info(bundlePath);
+        if (!info.exists()) return {};
+        icon = provider.icon(info);
+    }
     if (icon.isNull()) return {};
     const int device = qRound(side * dpr);
     QPixmap source = icon.pixmap(QSize(device, device));

@@ -6,42 +6,23 @@
 #include "core/groups.h"
 #include "core/levels.h"
 
-#include <QSet>
 #include <algorithm>
 
 namespace kv {
-namespace {
-
-const QSet<QString>& toolLabels() {
-    static const QSet<QString> labels(knownCulpritLabels().cbegin(), knownCulpritLabels().cend());
-    return labels;
-}
-
-const QSet<QString>& friendlyLabels() {
-    static const QSet<QString> labels = [] {
-        QSet<QString> set;
-        for (const QString& label : friendlyProcessNames())
-            set.insert(label);
-        return set;
-    }();
-    return labels;
-}
-
-} // namespace
 
 QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
     QHash<QString, QList<DashProc>> result;
     for (const ProcInfo& proc : snapshot.procs) {
-        QString label = culpritName(proc.comm, proc.args);
+        const QString label = countedCulpritLabel(proc);
         const qsizetype appEnd = proc.comm.indexOf(u".app/");
-        if (appEnd < 0 && classifyProcess(proc.comm, proc.args).group == Group::other &&
-            !toolLabels().contains(label) && !friendlyLabels().contains(label) && !isWebContentOrVM(label))
-            label = backgroundProgramsLabel;
+        const std::optional<InstalledApp> installed = appEnd < 0 ? installedAppOf(proc.comm) : std::nullopt;
         DashProc row;
         row.pid = proc.pid;
         row.name = lastPathComponent(proc.comm);
-        // The app that holds the executable: the outermost bundle on the path.
-        row.owner = appEnd < 0 ? QString() : lastPathComponent(proc.comm.left(appEnd));
+        // The app that holds the executable: the outermost bundle on the path, or the installed app.
+        row.owner = appEnd >= 0 ? lastPathComponent(proc.comm.left(appEnd))
+                    : installed ? installed->name
+                                : QString();
         row.comm = proc.comm;
         row.bytes = proc.memBytes();
         row.canQuit = !isProtectedProcess(proc.pid, proc.comm);

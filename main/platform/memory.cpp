@@ -79,6 +79,8 @@ MemInfo parseMemInfo(const QByteArray& text) {
             slot = &info.swapFreeKB;
         else if (key == "Zswap")
             slot = &info.zswapKB;
+        else if (key == "SUnreclaim")
+            slot = &info.sUnreclaimKB;
         if (slot) *slot = parseInt(begin, end);
     });
     return info;

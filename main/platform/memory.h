@@ -28,6 +28,7 @@ struct MemInfo {
     std::optional<qint64> swapTotalKB;
     std::optional<qint64> swapFreeKB;
     std::optional<qint64> zswapKB;
+    std::optional<qint64> sUnreclaimKB; // kernel memory no one can give back (kernel_task's part)
 };
 // Absent when the file cannot be read. One read serves every figure of a sample.
 std::optional<MemInfo> readMemInfo();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::platform {
@@ -109,6 +110,21 @@ QString argsFromCmdline(QByteArray cmdline) {
     return QString::fromUtf8(cmdline);
 }
 
+// The files of a process belong to its user, except for a process that may not be inspected
+// (dumpable off), whose files belong to root: then its status tells the real owner.
+qint64 ownerUid(int rootFd, qint32 pid, uid_t fileOwner) {
+    if (fileOwner != 0 || ::getuid() == 0) return fileOwner;
+    char path[48];
+    std::snprintf(path, sizeof path, "%d/status", pid);
+    QByteArray status;
+    if (!readFileAt(rootFd, path, status)) return fileOwner;
+    const qsizetype at = status.indexOf("\nUid:");
+    if (at < 0) return fileOwner;
+    const qsizetype eol = status.indexOf('\n', at + 5);
+    return parseInt(status.constData() + at + 5, status.constData() + (eol < 0 ? status.size() : eol))
+        .value_or(fileOwner);
+}
+
 std::optional<double> readUptime(int rootFd) {
     QByteArray text;
     if (!readFileAt(rootFd, "uptime", text)) return std::nullopt;
@@ -128,6 +144,8 @@ std::optional<ProcEntry> readProcess(int rootFd, qint32 pid, double uptime, bool
     do {
         n = ::read(fd, stat, sizeof stat);
     } while (n < 0 && errno == EINTR);
+    struct stat owner {};
+    const bool ownerKnown = ::fstat(fd, &owner) == 0;
     ::close(fd);
     if (n <= 0) return std::nullopt;
     std::optional<StatFields> st = parseStat(stat, static_cast<size_t>(n));
@@ -143,6 +161,7 @@ std::optional<ProcEntry> readProcess(int rootFd, qint32 pid, double uptime, bool
     e.ageSec = std::max<qint64>(0, static_cast<qint64>(uptime - started));
     e.cpuSec = static_cast<double>(st->utime + st->stime) / clockTicks();
     e.startTicks = st->startTicks;
+    if (ownerKnown) e.uid = ownerUid(rootFd, pid, owner.st_uid);
 
     QByteArray cmdline;
     bool haveCmdline = false;

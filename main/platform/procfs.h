@@ -30,6 +30,7 @@ struct ProcEntry {
     // The command line with its separators as spaces; read only for isArgsProgramName() names.
     QString args;
     qint64 startTicks = 0;
+    qint64 uid = -1; // the owner's real user id; -1 when unknown
     // Memory footprint in bytes from smaps_rollup, when asked for and readable.
     std::optional<double> footprint;
 };

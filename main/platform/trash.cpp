@@ -3,7 +3,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +24,7 @@ namespace {
 
 QMutex homeMutex;
 QString homeValue;
+QString recordValue;
 
 class Fd {
 public:
@@ -126,6 +132,54 @@ std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
     return target;
 }
 
+QString dataHome() {
+    const QString home = trashHome();
+    // $XDG_DATA_HOME belongs to the user whose home it is; a home given for another purpose
+    // (a fresh home of its own) keeps its own data folder.
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (xdg.startsWith(QLatin1Char('/')) && home == QDir::homePath()) {
+        QString clean = xdg;
+        while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+            clean.chop(1);
+        return clean;
+    }
+    return home + QStringLiteral("/.local/share");
+}
+
+QString recordFile() {
+    QMutexLocker lock(&homeMutex);
+    return recordValue;
+}
+
+QMutex recordMutex;
+
+QStringList recordedFolders() {
+    const QString file = recordFile();
+    if (file.isEmpty()) return {};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList folders;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith('/')) folders << QFile::decodeName(line);
+    return folders;
+}
+
+// Remembers a trash folder of another file system, so the Trash plan finds it to empty it.
+void recordFolder(const QString& folder) {
+    const QString file = recordFile();
+    if (file.isEmpty()) return;
+    QMutexLocker lock(&recordMutex);
+    QStringList folders = recordedFolders();
+    if (folders.contains(folder)) return;
+    folders << folder;
+    QDir().mkpath(QFileInfo(file).path());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return;
+    for (const QString& f : std::as_const(folders))
+        out.write(QFile::encodeName(f) + '\n');
+    out.commit();
+}
+
 std::optional<Target> homeTarget(QString* reason) {
     const QString home = trashHome();
     if (home.isEmpty()) {
@@ -133,7 +187,7 @@ std::optional<Target> homeTarget(QString* reason) {
         return std::nullopt;
     }
     // The data folder may be missing on a fresh home; the Trash is private to the user.
-    QDir().mkpath(home + QStringLiteral("/.local/share"));
+    QDir().mkpath(dataHome());
     for (const QString& dir : {homeTrashDir(), trashFilesDir(), trashInfoDir()}) {
         if (::mkdir(encoded(dir).constData(), 0700) != 0 && errno != EEXIST) {
             *reason = QStringLiteral("cannot create %1: %2").arg(dir, systemError(errno));
@@ -264,8 +318,10 @@ TrashOutcome moveInto(const QString& path, const std::optional<QString>& forcedT
                 QStringLiteral("cannot write the trash record of %1: %2").arg(path, systemError(err)));
         }
         if (renameNoReplace(parentFd.get(), nameBytes.constData(), target->files.get(),
-                            candidate.constData()) == 0)
+                            candidate.constData()) == 0) {
+            if (!target->base.isEmpty()) recordFolder(target->filesPath.chopped(6)); // without "/files"
             return {target->filesPath + QLatin1Char('/') + QFile::decodeName(candidate), QString()};
+        }
         const int err = errno;
         // Our own record of a move that did not happen.
         ::unlinkat(target->info.get(), infoName.constData(), 0);
@@ -289,8 +345,31 @@ void setTrashHome(const QString& home) {
     homeValue = home;
 }
 
+void setTrashRecordFile(const QString& path) {
+    QMutexLocker lock(&homeMutex);
+    recordValue = path;
+}
+
 QString homeTrashDir() {
-    return trashHome() + QStringLiteral("/.local/share/Trash");
+    return dataHome() + QStringLiteral("/Trash");
+}
+
+QList<TrashFolder> trashFolders() {
+    QList<TrashFolder> folders{{homeTrashDir(), true}};
+    const QString home = homeTrashDir();
+    QMutexLocker lock(&recordMutex);
+    for (const QString& path : recordedFolders()) {
+        if (path == home) continue;
+        // Only a real folder of ours: a link or another user's folder put in its place is not
+        // emptied through our record.
+        struct stat st {};
+        if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        if (std::none_of(folders.cbegin(), folders.cend(),
+                         [&path](const TrashFolder& f) { return f.path == path; }))
+            folders.append({path, false});
+    }
+    return folders;
 }
 QString trashFilesDir() {
     return homeTrashDir() + QStringLiteral("/files");

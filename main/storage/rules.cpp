@@ -2,7 +2,9 @@
 #include "storage/storage.h"
 
 #include "core/groups.h"
+#include "platform/apps.h"
 #include "platform/procfs.h"
+#include "platform/userdirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,9 +65,9 @@ QList<FileCand> olderVersionCandidates(const QList<FileCand>& candidates, qint64
 }
 
 bool isProtectedPath(const QString& path, const QString& homeDir) {
-    static const char* const personal[] = {"Documents", "Desktop", "Pictures", "Movies", "Music"};
-    for (const char* name : personal) {
-        const QString folder = homeDir + QLatin1Char('/') + QLatin1String(name);
+    // The personal folders as the desktop names them (~/문서 on a Korean desktop), and the
+    // English names whatever it says.
+    for (const QString& folder : platform::personalFolders(homeDir)) {
         if (path == folder || path.startsWith(folder + QLatin1Char('/'))) return true;
     }
     if (path.contains(QLatin1String("/.git/")) || path.endsWith(QLatin1String("/.git"))) return true;
@@ -145,6 +147,10 @@ bool isAppNotRunning(const QString& app, const QString& psText, const QStringLis
     const QStringList& names = browserExecutableNames(app);
     for (const QString& exe : executables) {
         if (exe.contains(bundle) || names.contains(lastPathComponent(exe))) return false;
+        // The installed app the program belongs to, by the name its desktop entry gives
+        // ("Firefox", "Firefox ESR", "Google Chrome").
+        if (const std::optional<platform::DesktopApp> owner = platform::appForExecutable(exe))
+            if (owner->name == app || owner->name.startsWith(app + QLatin1Char(' '))) return false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/groups.h"
 #include "core/runner.h"
+#include "platform/userdirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -477,7 +478,7 @@ void nodeModules(Scan& s) {
 }
 
 void downloads(Scan& s) {
-    const QString dir = home + QStringLiteral("/Downloads");
+    const QString dir = platform::downloadsFolder(home);
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d) return;
     QStringList names;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <cerrno>
 #include <dirent.h>
+#include <optional>
 
 namespace kv::Storage {
 namespace {
@@ -24,26 +25,48 @@ TrashContents::Listing listNames(const QString& dir, QStringList& names) {
     return TrashContents::Listing::ok;
 }
 
+// du -sk of one folder in bytes; nothing when du gave no total.
+std::optional<double> measure(const QString& dir) {
+    // Standard output only: a message about one unreadable entry must not stand before the total.
+    const RunResult du = runStdout(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), dir}, duTimeout);
+    if (du.status != 0 && du.output.isEmpty()) return std::nullopt;
+    const QStringList pieces = splitFields(du.output);
+    bool ok = false;
+    const double kb = pieces.isEmpty() ? 0 : pieces.first().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return kb * 1024.0;
+}
+
 } // namespace
 
 TrashContents readTrash() {
     TrashContents contents;
-    contents.filesDir = platform::homeTrashDir() + QStringLiteral("/files");
-    contents.listing = listNames(contents.filesDir, contents.names);
-    if (contents.listing != TrashContents::Listing::ok || contents.names.isEmpty()) {
-        contents.sized = contents.listing != TrashContents::Listing::unreadable;
-        return contents;
-    }
-    // Standard output only: a message about one unreadable entry must not stand before the total.
-    const RunResult du =
-        runStdout(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), contents.filesDir}, duTimeout);
-    if (du.status != 0 && du.output.isEmpty()) return contents;
-    const QStringList pieces = splitFields(du.output);
-    bool ok = false;
-    const double kb = pieces.isEmpty() ? 0 : pieces.first().toDouble(&ok);
-    if (!ok) return contents;
-    contents.bytes = kb * 1024.0;
     contents.sized = true;
+    for (const platform::TrashFolder& folder : platform::trashFolders()) {
+        QStringList names;
+        switch (listNames(folder.files(), names)) {
+        case TrashContents::Listing::missing:
+            continue;
+        case TrashContents::Listing::unreadable:
+            if (!folder.home) continue;
+            contents.listing = TrashContents::Listing::unreadable;
+            contents.entries.clear();
+            contents.bytes = 0;
+            contents.sized = false;
+            return contents;
+        case TrashContents::Listing::ok:
+            contents.listing = TrashContents::Listing::ok;
+            break;
+        }
+        if (names.isEmpty()) continue;
+        for (const QString& name : std::as_const(names))
+            contents.entries.append({folder.path, name});
+        if (const auto bytes = measure(folder.files()))
+            contents.bytes += *bytes;
+        else
+            contents.sized = false;
+    }
+    if (!contents.sized) contents.bytes = 0;
     return contents;
 }
 

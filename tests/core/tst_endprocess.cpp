@@ -82,10 +82,15 @@ private slots:
         QTest::newRow("pid 0") << 0 << 0 << "/opt/x/tool" << true;
         QTest::newRow("negative pid") << 0 << -5 << "/opt/x/tool" << true;
         QTest::newRow("own pid") << 2 << 0 << "/opt/x/tool" << true;
-        QTest::newRow("/usr/libexec") << 1 << 0 << "/usr/libexec/helper" << true;
+        // On Linux /usr holds every packaged app: a path there says nothing by itself.
+        QTest::newRow("/usr/libexec") << 1 << 0 << "/usr/libexec/helper" << false;
+        QTest::newRow("/usr/bin app") << 1 << 0 << "/usr/bin/blender" << false;
+        QTest::newRow("the compositor") << 1 << 0 << "/usr/bin/gnome-shell" << true;
+        QTest::newRow("the sound server") << 1 << 0 << "/usr/bin/pipewire" << true;
+        QTest::newRow("a GNOME settings daemon") << 1 << 0 << "/usr/libexec/gsd-color" << true;
         QTest::newRow("/System/Library") << 1 << 0 << "/System/Library/x/y" << true;
         QTest::newRow("/private/var/db") << 1 << 0 << "/private/var/db/z" << true;
-        QTest::newRow("/bin") << 1 << 0 << "/bin/sleep" << true;
+        QTest::newRow("/bin") << 1 << 0 << "/bin/sleep" << false;
         QTest::newRow("Finder anywhere") << 1 << 0 << "/Users/me/Finder" << true;
         QTest::newRow("name rule is case-sensitive") << 1 << 0 << "/Users/me/finder" << false;
         QTest::newRow("prefix rule is exact") << 1 << 0 << "/usrlocal/tool" << false;
@@ -109,7 +114,7 @@ private slots:
     }
 
     void tables() {
-        QCOMPARE(kv::protectedPathPrefixes().size(), 6);
+        QCOMPARE(kv::protectedPathPrefixes().size(), 3);
         QCOMPARE(kv::protectedProcessNames().size(), 19);
     }
 
@@ -122,7 +127,7 @@ private slots:
                                                 << "/opt/other/tool" << qint64(0) << changed;
         QTest::newRow("same executable, later start (pid reused)") << "sleeper"
                                                                    << "" << qint64(1) << changed;
-        QTest::newRow("system executable") << "/usr/bin/sleep"
+        QTest::newRow("a session program") << "session"
                                            << "" << qint64(0) << protectedText;
     }
     void nothingIsSentToAChangedOrProtectedProcess() {
@@ -133,7 +138,12 @@ private slots:
         kt::TempHome home;
         kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
         QProcess child;
-        QVERIFY(startSleeper(child, program == "sleeper" ? sleeper_ : program, {"30"}));
+        QString exe = program == "sleeper" ? sleeper_ : program;
+        if (program == "session") { // the sleeper under the name of the desktop's sound server
+            exe = bin_.path() + "/wireplumber";
+            QVERIFY(QFile::exists(exe) || QFile::copy(sleeper_, exe));
+        }
+        QVERIFY(startSleeper(child, exe, {"30"}));
         kv::DashProc d = procOf(child);
         QVERIFY(!d.comm.isEmpty() && d.startTicks > 0);
         if (!comm.isEmpty()) d.comm = comm;

@@ -107,6 +107,7 @@ private slots:
         kv::Snapshot s;
         s.procs = {proc(childPid, "/home/dev/bin/mytool", 5 * MB),
                    proc(childPid, "/usr/libexec/some-daemon", 4 * MB),
+                   proc(childPid, "/usr/bin/pipewire", 4 * MB),
                    proc(1, "/sbin/launchd", 3 * MB),
                    proc(static_cast<qint32>(::getpid()), "/home/dev/bin/kelvrin", 2 * MB),
                    proc(childPid, "/opt/x/Finder", 1 * MB),
@@ -121,7 +122,9 @@ private slots:
             for (const auto& p : list)
                 byComm.insert(p.comm, p);
         QVERIFY(byComm.value("/home/dev/bin/mytool").canQuit);
-        QVERIFY(!byComm.value("/usr/libexec/some-daemon").canQuit); // a system path
+        // /usr holds every packaged program on Linux; the session's own programs are protected.
+        QVERIFY(byComm.value("/usr/libexec/some-daemon").canQuit);
+        QVERIFY(!byComm.value("/usr/bin/pipewire").canQuit);
         QCOMPARE(byComm.value("/usr/libexec/some-daemon").owner, QString());
         QCOMPARE(byComm.value("/usr/libexec/some-daemon").name, QStringLiteral("some-daemon"));
         QVERIFY(!byComm.value("/sbin/launchd").canQuit);

@@ -650,6 +650,24 @@ private slots:
         QVERIFY2(items.isEmpty(), qPrintable(items.value(0).path));
     }
 
+    // A Korean desktop names its folders in user-dirs.dirs: ~/문서 is protected like ~/Documents
+    // and the Downloads category reads ~/다운로드.
+    void koreanPersonalFolders() {
+        kst::ScriptedHome home;
+        QVERIFY(kt::writeFile(home.file(".config/user-dirs.dirs"),
+                              "XDG_DOCUMENTS_DIR=\"$HOME/문서\"\nXDG_DOWNLOAD_DIR=\"$HOME/다운로드\"\n"));
+        QVERIFY(home.folder("문서/proj/node_modules", over, 90));
+        QVERIFY(kt::writeFile(home.file("문서/proj/package.json"), "{}"));
+        QVERIFY(home.age("문서/proj/package.json", 90));
+        QVERIFY(QDir().mkpath(home.file("Developer")));
+        QVERIFY(QFile::link(home.file("문서/proj"), home.file("Developer/proj")));
+        QVERIFY(home.sizedFile("다운로드/setup.dmg", 60 * kst::mib, 30));
+        QVERIFY(home.sizedFile("Downloads/other.dmg", 60 * kst::mib, 30));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().path, home.file("다운로드/setup.dmg"));
+    }
+
     void homeReachedThroughALink() {
         kst::ScriptedHome home;
         QTemporaryDir links;

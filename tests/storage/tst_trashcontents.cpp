@@ -50,7 +50,7 @@ private slots:
         runner.answer("/usr/bin/du -sk " + files, duStatus, duOutput);
         const TrashContents contents = kv::Storage::readTrash();
         QCOMPARE(int(contents.listing), listing);
-        QCOMPARE(contents.names.size(), names);
+        QCOMPARE(contents.entries.size(), names);
         QCOMPARE(contents.bytes, bytes);
         QCOMPARE(contents.measured(), measured);
         // du runs only for a Trash that holds something.

@@ -1,0 +1,103 @@
+// The Trash plan over every trash folder of ours: the home Trash and the trash folders of other
+// file systems we moved items into.
+#include "app/planner.h"
+#include "core/globals.h"
+#include "platform/trash.h"
+#include "testmain.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+class TrashFoldersPlanTest : public kt::EnglishHomeTest {
+    Q_OBJECT
+
+    static QString listed() {
+        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+        if (trashList.isEmpty()) return QStringLiteral("no trash-list");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), kv::home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), kv::home + "/.local/share");
+        p.setProcessEnvironment(env);
+        p.start(trashList, {});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+private slots:
+    void measuresListsAndEmptiesTheTopdirTrash() {
+        const QString volume = kv::home + "/volume";
+        QVERIFY(kt::makeSizedFile(volume + "/work/big.bin", 3 * 1048576));
+        QVERIFY(kt::writeFile(kv::home + "/note.txt", "x"));
+        const auto far = kv::platform::moveToTopdirTrashForTest(volume + "/work/big.bin", volume);
+        QVERIFY2(far.ok(), qPrintable(far.reason));
+        QVERIFY(kv::platform::moveToTrash(kv::home + "/note.txt").ok());
+        const QString uid = QString::number(::getuid());
+        const QList<kv::platform::TrashFolder> folders = kv::platform::trashFolders();
+        QCOMPARE(folders.size(), 2);
+        QVERIFY(folders[0].home);
+        QCOMPARE(folders[1].path, volume + "/.Trash-" + uid);
+
+        const kv::Plan plan = kv::Planner::trash();
+        QCOMPARE(plan.lines.size(), 1);
+        QVERIFY2(plan.lines.first().startsWith("Permanently delete 2 items in the Trash (about "),
+                 qPrintable(plan.lines.first()));
+        QVERIFY(plan.disk >= 3 * 1048576);
+        QCOMPARE(plan.run(), QStringList({"Trash emptied"}));
+        QVERIFY(!QFileInfo::exists(far.trashedPath));
+        QVERIFY(!QFileInfo::exists(volume + "/.Trash-" + uid + "/info/big.bin.trashinfo"));
+        QVERIFY(kv::Planner::trash().isEmpty());
+    }
+
+    // A link put where our trash folder was is never followed by the plan.
+    void aRecordedFolderReplacedByALinkIsLeftAlone() {
+        const QString volume = kv::home + "/volume";
+        QVERIFY(kt::writeFile(volume + "/a.txt", "a"));
+        const auto far = kv::platform::moveToTopdirTrashForTest(volume + "/a.txt", volume);
+        QVERIFY(far.ok());
+        const QString own = volume + "/.Trash-" + QString::number(::getuid());
+        QVERIFY(QDir(own).removeRecursively());
+        QVERIFY(kt::writeFile(kv::home + "/precious/files/keep.txt", "keep"));
+        QVERIFY(QFile::link(kv::home + "/precious", own));
+        QCOMPARE(kv::platform::trashFolders().size(), 1);
+        QVERIFY(kv::Planner::trash().isEmpty());
+        QVERIFY(QFileInfo::exists(kv::home + "/precious/files/keep.txt"));
+    }
+
+    // A real second file system: a tmpfs mounted in a mount namespace of this test only.
+    void aTmpfsVolume() {
+        if (::getuid() != 0) QSKIP("mounting a tmpfs needs root");
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            QSKIP("no mount namespace here");
+        QTemporaryDir mountPoint(QDir::tempPath() + "/kelvrin-tmpfs-XXXXXX");
+        QVERIFY(::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=16m") ==
+                0);
+        const QString item = mountPoint.path() + "/project/report.pdf";
+        QVERIFY(kt::makeSizedFile(item, 1048576));
+        const auto r = kv::platform::moveToTrash(item);
+        QVERIFY2(r.ok(), qPrintable(r.reason));
+        QCOMPARE(r.trashedPath, mountPoint.path() + "/.Trash-0/files/report.pdf");
+        // Restorable meanwhile: trash-cli finds it in the volume's own trash.
+        const QString before = listed();
+        if (before != "no trash-list") QVERIFY2(before.contains(item), qPrintable(before));
+
+        const kv::Plan plan = kv::Planner::trash();
+        QVERIFY2(!plan.lines.isEmpty() && plan.lines.first().startsWith("Permanently delete 1 items"),
+                 qPrintable(plan.lines.join('\n')));
+        QCOMPARE(plan.run(), QStringList({"Trash emptied"}));
+        QVERIFY(!QFileInfo::exists(r.trashedPath));
+        if (before != "no trash-list") QVERIFY(!listed().contains(item));
+        QCOMPARE(::umount(QFile::encodeName(mountPoint.path()).constData()), 0);
+    }
+};
+
+KELVRIN_TEST(TrashFoldersPlanTest)
+#include "tst_trashfolders.moc"

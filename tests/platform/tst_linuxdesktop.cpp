@@ -1,0 +1,240 @@
+// The desktop's own places: installed apps from desktop entries, user-dirs.dirs, the Trash under
+// $XDG_DATA_HOME and the owners of processes.
+#include "desktopfixture.h"
+#include "platform/apps.h"
+#include "platform/procfs.h"
+#include "platform/systemprograms.h"
+#include "platform/trash.h"
+#include "platform/userdirs.h"
+#include "testmain.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+class DesktopAppsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<kt::DesktopFixture> desktop_;
+
+private slots:
+    void init() { desktop_ = std::make_unique<kt::DesktopFixture>(); }
+    void cleanup() { desktop_.reset(); }
+
+    void appOfAnExecutable_data() {
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QString>("name"); // empty: no app
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the program a /usr/bin link leads to") << "/usr/lib/firefox/firefox"
+                                                              << "Firefox"
+                                                              << "/usr/lib/firefox";
+        QTest::newRow("the link itself") << "/usr/bin/firefox"
+                                         << "Firefox"
+                                         << "/usr/lib/firefox";
+        QTest::newRow("a helper in the app's folder") << "/opt/google/chrome/chrome_crashpad_handler"
+                                                      << "Google Chrome"
+                                                      << "/opt/google/chrome";
+        QTest::newRow("Exec found on PATH, folder above bin/") << "/usr/share/code/code"
+                                                               << "Visual Studio Code"
+                                                               << "/usr/share/code";
+        QTest::newRow("a Snap app's program") << "/snap/spotify/80/usr/share/spotify/spotify"
+                                              << "Spotify"
+                                              << "/snap/spotify";
+        QTest::newRow("an interpreter is no app") << "/usr/bin/python3"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("an entry without display is no app") << "/usr/bin/gnome-shell"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("a shared folder is no app's folder") << "/usr/bin/ls"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("a program of a sandbox no app ships") << "/app/bin/other"
+                                                             << ""
+                                                             << "";
+    }
+    void appOfAnExecutable() {
+        QFETCH(QString, exe);
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        const auto app = kv::platform::appForExecutable(exe);
+        QCOMPARE(app ? app->name : QString(), name);
+        QCOMPARE(app ? app->folder : QString(), folder);
+    }
+
+    void flatpakAppsAreFoundFromTheirSandboxPath() {
+        const auto app = kv::platform::appForExecutable("/app/bin/gimp-2.10");
+        QVERIFY(app);
+        QCOMPARE(app->id, QStringLiteral("org.gimp.GIMP"));
+        QCOMPARE(app->folder, desktop_->root() + "/var/lib/flatpak/app/org.gimp.GIMP");
+        QCOMPARE(kv::platform::iconFile(*app, 32),
+                 desktop_->root() +
+                     "/var/lib/flatpak/exports/share/icons/hicolor/48x48/apps/org.gimp.GIMP.svg");
+        const auto byFolder = kv::platform::appAtFolder(app->folder);
+        QVERIFY(byFolder);
+        QCOMPARE(byFolder->name, app->name);
+    }
+
+    // Installing an app changes its entries' folder: the next check reads them again, and not before.
+    void entriesAreReadAgainWhenTheirFolderChanges() {
+        QVERIFY(!kv::platform::appForExecutable("/opt/blender/blender"));
+        QVERIFY(kt::writeFile(desktop_->root() + "/opt/blender/blender", "x"));
+        QVERIFY(
+            kt::writeFile(desktop_->root() + "/usr/share/applications/blender.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Blender\nExec=/opt/blender/blender %f\n"));
+        // Not before the next check of the folders.
+        QVERIFY(!kv::platform::appForExecutable("/opt/blender/blender"));
+        QTRY_VERIFY_WITH_TIMEOUT(kv::platform::appForExecutable("/opt/blender/blender").has_value(), 8000);
+        QCOMPARE(kv::platform::appForExecutable("/opt/blender/blender")->name, QStringLiteral("Blender"));
+    }
+
+    void interpreterNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("interpreter");
+        for (const char* n : {"python3", "python3.11", "node", "bash", "java", "sh", "perl5.36"})
+            QTest::newRow(n) << n << true;
+        for (const char* n : {"firefox", "code", "pythonista", "nodemon"})
+            QTest::newRow(n) << n << false;
+    }
+    void interpreterNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, interpreter);
+        QCOMPARE(kv::platform::isInterpreterName(name), interpreter);
+    }
+};
+
+class UserDirsTest : public QObject {
+    Q_OBJECT
+    QString configFile() const { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs"; }
+
+private slots:
+    void cleanup() { QFile::remove(configFile()); }
+
+    void koreanDesktop() {
+        const QString home = QDir::homePath();
+        QVERIFY(kt::writeFile(configFile(), "# written by xdg-user-dirs-update\n"
+                                            "XDG_DESKTOP_DIR=\"$HOME/바탕화면\"\n"
+                                            "XDG_DOWNLOAD_DIR=\"$HOME/다운로드\"\n"
+                                            "XDG_TEMPLATES_DIR=\"$HOME/템플릿\"\n"
+                                            "XDG_PUBLICSHARE_DIR=\"$HOME/공개\"\n"
+                                            "XDG_DOCUMENTS_DIR=\"$HOME/문서\"\n"
+                                            "XDG_MUSIC_DIR=\"$HOME/음악\"\n"
+                                            "XDG_PICTURES_DIR=\"/data/사진\"\n"
+                                            "XDG_VIDEOS_DIR=\"$HOME/\"\n"));
+        const QStringList folders = kv::platform::personalFolders(home);
+        for (const QString& f : {home + "/문서", home + "/바탕화면", QStringLiteral("/data/사진"),
+                                 home + "/음악", home + "/Documents", home + "/Desktop", home + "/Movies"})
+            QVERIFY2(folders.contains(f), qPrintable(f));
+        // A folder switched off points at the home: the home is not a personal folder.
+        QVERIFY(!folders.contains(home));
+        QVERIFY(!folders.contains(home + "/템플릿"));
+        QCOMPARE(kv::platform::downloadsFolder(home), home + "/다운로드");
+    }
+
+    void englishFallback() {
+        const QString home = QDir::homePath();
+        QCOMPARE(kv::platform::downloadsFolder(home), home + "/Downloads");
+        QVERIFY(kv::platform::personalFolders(home).contains(home + "/Documents"));
+        // A changed file is read again.
+        QVERIFY(kt::writeFile(configFile(), "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"));
+        QCOMPARE(kv::platform::downloadsFolder(home), home + "/Téléchargements");
+    }
+
+    void parsing_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("path"); // empty: ignored
+        QTest::newRow("home relative") << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Docs\"") << "/h/Docs";
+        QTest::newRow("absolute") << QByteArray("XDG_DOCUMENTS_DIR=\"/srv/docs/\"") << "/srv/docs";
+        QTest::newRow("escaped quote") << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/a\\\"b\"") << "/h/a\"b";
+        QTest::newRow("relative is not allowed") << QByteArray("XDG_DOCUMENTS_DIR=\"Docs\"") << "";
+        QTest::newRow("unquoted") << QByteArray("XDG_DOCUMENTS_DIR=$HOME/Docs") << "";
+    }
+    void parsing() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, path);
+        QCOMPARE(kv::platform::parseUserDirs(line, "/h").value("XDG_DOCUMENTS_DIR"), path);
+    }
+};
+
+class XdgTrashTest : public QObject {
+    Q_OBJECT
+    QByteArray oldData_;
+    QString oldHome_;
+
+private slots:
+    void init() {
+        oldData_ = qgetenv("XDG_DATA_HOME");
+        oldHome_ = kv::platform::trashHome();
+    }
+    void cleanup() {
+        qputenv("XDG_DATA_HOME", oldData_);
+        kv::platform::setTrashHome(oldHome_);
+    }
+
+    // The user's own home honours $XDG_DATA_HOME, as trash-cli and the file managers do.
+    void theHomeTrashLiesUnderXdgDataHome() {
+        QTemporaryDir data(QDir::tempPath() + "/kelvrin-data-XXXXXX");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        kv::platform::setTrashHome(QDir::homePath());
+        QCOMPARE(kv::platform::homeTrashDir(), data.path() + "/Trash");
+        QCOMPARE(kv::platform::trashFolders().value(0).path, data.path() + "/Trash");
+        const QString item = QDir::homePath() + "/xdg-trash-item.txt";
+        QVERIFY(kt::writeFile(item, "x"));
+        const auto r = kv::platform::moveToTrash(item);
+        QVERIFY2(r.ok(), qPrintable(r.reason));
+        QCOMPARE(r.trashedPath, data.path() + "/Trash/files/xdg-trash-item.txt");
+
+        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+        if (trashList.isEmpty()) QSKIP("trash-list (trash-cli) is not installed");
+        QProcess p; // our environment: HOME and XDG_DATA_HOME as above
+        p.start(trashList, {});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(QString::fromUtf8(p.readAllStandardOutput()).contains(item),
+                 qPrintable(p.readAllStandardError()));
+    }
+
+    // A home given for another purpose keeps its own data folder.
+    void anotherHomeKeepsItsOwnDataFolder() {
+        qputenv("XDG_DATA_HOME", "/nonexistent/data");
+        kv::platform::setTrashHome("/some/where");
+        QCOMPARE(kv::platform::homeTrashDir(), QStringLiteral("/some/where/.local/share/Trash"));
+    }
+};
+
+class ProcessOwnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ownersComeFromTheProcessFiles() {
+        QTemporaryDir proc(QDir::tempPath() + "/kelvrin-proc-XXXXXX");
+        const QString old = kv::platform::procRoot();
+        QVERIFY(kt::writeFile(proc.path() + "/uptime", "100.0 100.0\n"));
+        for (const char* pid : {"10", "11"}) {
+            QVERIFY(kt::writeFile(proc.path() + "/" + pid + "/stat",
+                                  QByteArray(pid) +
+                                      " (x) S 1 1 0 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 10 1000 10 0\n"));
+            QVERIFY(kt::writeFile(proc.path() + "/" + pid + "/cmdline", QByteArray("/opt/x\0", 7)));
+        }
+        const bool root = ::getuid() == 0;
+        if (root) QCOMPARE(::chown(QFile::encodeName(proc.path() + "/11/stat").constData(), 65534, 65534), 0);
+        kv::platform::setProcRoot(proc.path());
+        const QList<kv::platform::ProcEntry> list = kv::platform::listProcesses(false);
+        kv::platform::setProcRoot(old);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].uid, kv::platform::currentUid());
+        QCOMPARE(list[1].uid, root ? 65534 : kv::platform::currentUid());
+        QVERIFY(kv::platform::isSystemProgram(65534, "anything"));
+        QVERIFY(!kv::platform::isSystemProgram(kv::platform::currentUid(), "python3"));
+        QVERIFY(kv::platform::isSystemProgram(kv::platform::currentUid(), "gsd-power"));
+        QVERIFY(!kv::platform::isSystemProgram(-1, "firefox"));
+    }
+};
+
+KELVRIN_TEST(DesktopAppsTest)
+KELVRIN_TEST(UserDirsTest)
+KELVRIN_TEST(XdgTrashTest)
+KELVRIN_TEST(ProcessOwnerTest)
+#include "tst_linuxdesktop.moc"
