@@ -5,6 +5,8 @@
 #include "core/levels.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -12,6 +14,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <QScopeGuard>
+#include <QThread>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,10 +25,13 @@ namespace {
 struct Run {
     int status = -1;
     QStringList lines;
+    QString errors;
+    qint64 ms = 0; // how long it ran
 };
 
-// Runs build/kelvrin with home as its home folder, the interface language set to Korean.
-Run runKelvrin(const QString& home, const QStringList& args) {
+// Runs build/kelvrin with home as its home folder, the interface language set to Korean; extra
+// entries are set in (or, with an empty value, removed from) its environment.
+Run runKelvrin(const QString& home, const QStringList& args, const QHash<QString, QString>& extra = {}) {
     const QString conf = home + "/.config/Kelvrin/Kelvrin.conf";
     if (!QFile::exists(conf))
         kt::writeFile(conf, "[General]\nappLang=ko\n");
@@ -32,17 +41,28 @@ Run runKelvrin(const QString& home, const QStringList& args) {
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_DATA_HOME", home + "/.local/share");
     env.insert("XDG_CACHE_HOME", home + "/.cache");
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
     p.start(kt::buildDir() + "/kelvrin", args);
     Run r;
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
+        r.ms = timer.elapsed();
         return r;
     }
+    r.ms = timer.elapsed();
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.errors = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 
@@ -160,6 +180,61 @@ private slots:
         QCOMPARE(r.lines.filter(QRegularExpression("^저장 공간 찾기\\(크기 큰 순\\) 비울 수 있는 합계 0KB, 목록 전체 0KB$")).size(), 1);
         // Measuring writes no history; only cleanups and the app do.
         QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
+    }
+
+    // A history or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock another
+    // process holds, costs --snapshot --plan no time: it prints its sections as usual.
+    void planSurvivesHostileHistory_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("kind");
+        for (const char* which : {"history.jsonl", "history.jsonl.lock"})
+            for (const char* kind : {"fifo", "link to /dev/zero", "folder", "held"}) {
+                if (QByteArray(which) == "history.jsonl" && QByteArray(kind) == "held") continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
+            }
+    }
+    void planSurvivesHostileHistory() {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        static qint64 normalMs = -1;
+        if (normalMs < 0) {
+            QTemporaryDir plain;
+            const Run r = runKelvrin(plain.path(), {"--snapshot", "--plan"});
+            QCOMPARE(r.status, 0);
+            normalMs = r.ms;
+        }
+        QTemporaryDir home;
+        const QString support = home.path() + "/Library/Application Support/Sarvetta";
+        QVERIFY(QDir().mkpath(support));
+        const QString path = support + "/" + which;
+        QProcess holder;
+        const auto reap = qScopeGuard([&holder] {
+            if (holder.processId() > 0) ::kill(-static_cast<pid_t>(holder.processId()), SIGKILL);
+        });
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "link to /dev/zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(kt::writeFile(support + "/history.jsonl", ""));
+            const QString ready = home.path() + "/ready";
+            holder.setChildProcessModifier([] { ::setsid(); });
+            holder.start("/usr/bin/flock", {"-x", path, "/bin/sh", "-c", "touch \"$0\"; exec sleep 60", ready});
+            QVERIFY(holder.waitForStarted(5000));
+            QElapsedTimer started;
+            started.start();
+            while (!QFile::exists(ready) && started.elapsed() < 5000)
+                QThread::msleep(10);
+            QVERIFY(QFile::exists(ready));
+        }
+        const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.ms < 2 * normalMs + 3000, qPrintable(QStringLiteral("%1 ms, normally %2 ms").arg(r.ms).arg(normalMs)));
+        QCOMPARE(r.lines.filter(QRegularExpression("^계획 \\[")).size(), 4);
+        QCOMPARE(r.lines.filter(QRegularExpression("^효과: ")).size(), 2);
+        if (kind == "link to /dev/zero") QVERIFY(QFileInfo(path).isSymLink());
     }
 };
 
