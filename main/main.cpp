@@ -28,6 +28,13 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
+void printError(const QString& line) {
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 // Every command-line mode measures the same way: a first sample fills the swap-out window, the
 // CPU tracks and the footprint cache, and the one taken a second later is the one reported.
 kv::Snapshot measure(kv::TrackTable& tracks) {
@@ -150,11 +157,17 @@ int cleanupMode(const QString& kind, const QStringList& args) {
     const QStringList results = plan.run();
     QThread::sleep(5);
     const kv::Snapshot after = kv::sample(tracks, std::nullopt, true);
-    kv::History::append(kv::HistoryRecord::make(after, QStringLiteral("clean"), plan.title + QStringLiteral(" (명령줄)"),
-                                                &before, {planWord(kind)}));
+    const bool recorded = kv::History::append(kv::HistoryRecord::make(
+        after, QStringLiteral("clean"), plan.title + QStringLiteral(" (명령줄)"), &before, {planWord(kind)}));
     for (const QString& line : results)
         printLine(QStringLiteral("결과: ") + line);
     printLine(QStringLiteral("한 뒤: ") + stateLine(after));
+    if (!recorded) {
+        // The cleanup itself is done; only its record is missing, and that must not pass unnoticed.
+        printError(QStringLiteral("기록 실패: 이 비우기의 기록을 남기지 못했습니다 (") + kv::History::path() +
+                   QStringLiteral(")"));
+        return 1;
+    }
     return 0;
 }
 

@@ -308,6 +308,39 @@ private slots:
         QCOMPARE(QFileInfo::exists(trash + "/info/Proj-abcdef.trashinfo"), derivedMoved);
         QCOMPARE(historyKinds(home), QStringList({"clean"}));
     }
+
+    // A cleanup whose record cannot be written does its work, prints its results, then says the
+    // record is missing and exits 1.
+    void aLostRecordIsReported_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("history is a folder") << "history.jsonl" << "folder";
+        QTest::newRow("history links to /dev/zero") << "history.jsonl" << "zero";
+        QTest::newRow("lock is a FIFO") << "history.jsonl.lock" << "fifo";
+    }
+    void aLostRecordIsReported() {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const QString support = home + "/Library/Application Support/Sarvetta";
+        QVERIFY(QDir().mkpath(support));
+        const QString path = support + "/" + which;
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        const Run r = runKelvrin(home, {"--clean", "storage"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.lines.filter(QRegularExpression("^결과: ")).size(), 1);
+        QVERIFY(r.lines.last().startsWith("한 뒤: 스왑 "));
+        QVERIFY2(r.errors.startsWith("기록 실패: "), qPrintable(r.errors));
+        QVERIFY(!QFileInfo::exists(derivedData(home)));
+    }
 };
 
 KELVRIN_TEST(CliSnapshotTest)
