@@ -1,4 +1,5 @@
 // Kelvrin's entry: the process-wide values, the choice of mode and the command-line modes.
+#include "app/clitext.h"
 #include "app/entry.h"
 #include "app/planner.h"
 #include "core/clock.h"
@@ -44,17 +45,8 @@ kv::Snapshot measure(kv::TrackTable& tracks) {
 }
 
 void printSnapshot(const kv::Snapshot& s) {
-    const QString diskTitle = kv::levelTitle(s.diskLevel());
-    const QString diskWord = s.diskLevel() == kv::Level::green ? QStringLiteral("충분") : diskTitle;
-    printLine(QStringLiteral("단계: %1 (메모리 %2, 디스크 %3) 커널 압박 %4")
-                  .arg(kv::levelTitle(s.level()), kv::levelTitle(s.memLevel()), diskWord)
-                  .arg(s.kernel));
-    printLine(QStringLiteral("스왑에 밀려난 것(참고): %1, 최근 5분 스왑 쓰기: %2")
-                  .arg(formatBytes(s.swapUsed), formatBytes(s.swapoutRecent)));
-    printLine(QStringLiteral("디스크 여유: %1").arg(formatBytes(s.disk)));
-    for (const kv::GroupRow& row : s.rows)
-        printLine(QStringLiteral("묶음: %1 — %2 (%3개)").arg(row.title, formatBytes(row.bytes)).arg(row.count));
-    printLine(QStringLiteral("줄서기: 돌고 있음 %1, 기다림 %2").arg(s.queue.running.size()).arg(s.queue.waiting.size()));
+    for (const QString& line : kv::snapshotLines(s))
+        printLine(line);
 }
 
 void printPlanBody(const kv::Plan& plan) {
@@ -65,16 +57,15 @@ void printPlanBody(const kv::Plan& plan) {
 }
 
 QString stateLine(const kv::Snapshot& s) {
-    return QStringLiteral("스왑 %1, 압축 %2, 디스크 여유 %3, 압박 %4")
-        .arg(formatBytes(s.swapUsed), formatBytes(s.compressed), formatBytes(s.disk))
-        .arg(s.kernel);
+    return kv::cliStateLine(s);
 }
 
 void printPlanSections(const kv::Snapshot& s) {
     QList<kv::Plan> plans = kv::Planner::memoryPlans(s);
     plans.append(kv::Planner::trash());
     for (const kv::Plan& plan : plans) {
-        printLine(QStringLiteral("계획 [%1] 메모리 %2 디스크 %3").arg(plan.title, formatBytes(plan.mem), formatBytes(plan.disk)));
+        printLine(kv::fillText(QStringLiteral("계획 [%@] 메모리 %@ 디스크 %@"), plan.title, formatBytes(plan.mem),
+                               formatBytes(plan.disk)));
         printPlanBody(plan);
     }
     printLine(QStringLiteral("알림 문구(스왑): ") + kv::Planner::advice(s, 0));
@@ -82,9 +73,8 @@ void printPlanSections(const kv::Snapshot& s) {
 
     const kv::RebootAdvice reboot = kv::rebootAdvice(s);
     const qint64 days = static_cast<qint64>((kv::Clock::now() - kv::bootTime()) / 86400);
-    printLine(QStringLiteral("재부팅: %1 (압축 메모리 %2, 켠 지 %3일)")
-                  .arg(reboot.lines.join(QStringLiteral(" / ")), formatBytes(s.compressed))
-                  .arg(days));
+    printLine(kv::fillText(QStringLiteral("재부팅: %@ (압축 메모리 %@, 켠 지 %lld일)"),
+                           reboot.lines.join(QStringLiteral(" / ")), formatBytes(s.compressed), days));
 
     for (const QString& line : kv::historySummaryLines(kv::History::load()))
         printLine(QStringLiteral("효과: ") + line);
@@ -94,8 +84,8 @@ void printPlanSections(const kv::Snapshot& s) {
     double all = 0;
     for (const kv::StorageItem& item : items)
         all += item.bytes;
-    printLine(QStringLiteral("저장 공간 찾기(크기 큰 순) 비울 수 있는 합계 %1, 목록 전체 %2")
-                  .arg(formatBytes(kv::Storage::selectedBytes(items)), formatBytes(all)));
+    printLine(kv::fillText(QStringLiteral("저장 공간 찾기(크기 큰 순) 비울 수 있는 합계 %@, 목록 전체 %@"),
+                           formatBytes(kv::Storage::selectedBytes(items)), formatBytes(all)));
     for (const QString& line : kv::Storage::planLines(items))
         printLine(QStringLiteral("   · ") + line);
 }
@@ -152,7 +142,7 @@ int cleanupMode(const QString& kind, const QStringList& args) {
         plan = kv::Planner::devs(before);
     }
 
-    printLine(QStringLiteral("[%1] 하기 전: ").arg(plan.title) + stateLine(before));
+    printLine(QStringLiteral("[") + plan.title + QStringLiteral("] 하기 전: ") + stateLine(before));
     printPlanBody(plan);
     const QStringList results = plan.run();
     QThread::sleep(5);
