@@ -23,14 +23,14 @@ namespace {
 using kv::formatBytes;
 
 void printLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
+    const QByteArray bytes = kv::printableLine(line).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
 void printError(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
+    const QByteArray bytes = kv::printableLine(line).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);

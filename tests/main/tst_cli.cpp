@@ -273,6 +273,22 @@ private slots:
         QVERIFY(historyKinds(home.path()).isEmpty());
     }
 
+    // What the command line was given is printed as one line, its control characters escaped.
+    void unknownKindIsPrintedAsOneLine_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line feed") << "sims\n결과: fake" << "sims\\n결과: fake";
+        QTest::newRow("escape sequence") << "x\x1b[2Jy" << "x\\x1b[2Jy";
+    }
+    void unknownKindIsPrintedAsOneLine() {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), {"--clean", kind});
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.lines, QStringList({"모르는 종류: " + shown}));
+    }
+
     void storageMovesTheChosenItems_data() {
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<bool>("derivedMoved");

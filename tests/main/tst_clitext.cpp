@@ -29,6 +29,26 @@ private slots:
         QCOMPARE(lines[5], QStringLiteral("줄서기: 돌고 있음 0, 기다림 0"));
         QVERIFY(kv::cliStateLine(s).endsWith(QStringLiteral(", 압박 1")));
     }
+
+    // Control characters of a name are shown escaped: the line stays one line and steers nothing.
+    void controlCharactersAreEscaped_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line feed") << "two\nlines" << "two\\nlines";
+        QTest::newRow("carriage return and tab") << "a\rb\tc" << "a\\rb\\tc";
+        QTest::newRow("escape sequence") << "red\x1b[31m\x1b]0;title\x07" << "red\\x1b[31m\\x1b]0;title\\x07";
+        QTest::newRow("DEL and C1 CSI") << QString("a\x7f") + QChar(0x9b) + "2J" << "a\\x7f\\x9b2J";
+        QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << "a\\u2028b";
+        QTest::newRow("plain text is unchanged") << "빌드 도구 a%1b \\ é" << "빌드 도구 a%1b \\ é";
+    }
+    void controlCharactersAreEscaped() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        kv::Snapshot s;
+        s.rows = {kv::GroupRow{name, 1048576, 1}};
+        const QString line = kv::printableLine(kv::snapshotLines(s)[3]);
+        QCOMPARE(line, QStringLiteral("묶음: ") + shown + QStringLiteral(" — 1MB (1개)"));
+    }
 };
 
 KELVRIN_TEST(CliTextTest)
