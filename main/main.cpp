@@ -90,6 +90,17 @@ void printPlanSections(const kv::Snapshot& s) {
         printLine(QStringLiteral("   · ") + line);
 }
 
+// Whether a window can open. Without one QGuiApplication aborts; offscreen and minimal are the
+// platforms tests run the window on.
+bool haveDisplay(const QStringList& args) {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return true;
+    if (args.contains(QStringLiteral("-platform")))
+        return true; // chosen on the command line: Qt's own affair
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
 // The words after the first "--only": split at every comma, empty pieces kept (they match nothing).
 std::optional<QStringList> onlyWords(const QStringList& args) {
     const qsizetype only = args.indexOf(QStringLiteral("--only"));
@@ -176,8 +187,17 @@ int main(int argc, char** argv) {
     kv::initProcessValues(QDir::homePath());
     if (menuMode)
         return kv::runMenuMode(argc, argv);
-    if (!cleanMode && !snapshotMode)
+    if (!cleanMode && !snapshotMode) {
+        if (!haveDisplay(args)) {
+            printError(kv::L(QStringLiteral("kelvrin: 화면(디스플레이)이 없어 창을 열 수 없습니다 — 화면 없이 되는 것: "
+                                            "kelvrin --snapshot [--plan], --menu, --clean storage|sims|procs|devs"),
+                             QStringLiteral("kelvrin: there is no display, so the window cannot open — without one "
+                                            "these work: kelvrin --snapshot [--plan], --menu, --clean "
+                                            "storage|sims|procs|devs")));
+            return 1;
+        }
         return kv::runGraphical(argc, argv);
+    }
 
     QCoreApplication app(argc, argv);
     if (cleanMode)

@@ -167,6 +167,27 @@ private slots:
         QCOMPARE(r.lines.first().startsWith(firstLinePrefix), prefixExpected);
     }
 
+    // Without a display the window is not tried: one line says so and names the modes that work.
+    void noDisplaySaysSo_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no arguments") << QStringList{};
+        QTest::newRow("an argument no mode takes") << QStringList{"--verbose"};
+        QTest::newRow("--plan without --snapshot") << QStringList{"--plan"};
+        QTest::newRow("--clean without a kind") << QStringList{"--clean"};
+    }
+    void noDisplaySaysSo() {
+        QFETCH(QStringList, args);
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.lines.isEmpty());
+        const QStringList errorLines = r.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 1);
+        QVERIFY2(errorLines[0].contains("화면") && errorLines[0].contains("--snapshot") &&
+                     errorLines[0].contains("--menu") && errorLines[0].contains("--clean"),
+                 qPrintable(r.errors));
+    }
+
     void planSectionsPrintEveryHeader() {
         QTemporaryDir home;
         const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
