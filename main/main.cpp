@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -116,6 +117,11 @@ bool matchesAny(const QString& category, const QStringList& words) {
     return false;
 }
 
+bool matchesAny(const QStringList& categories, const QStringList& words) {
+    return std::any_of(categories.cbegin(), categories.cend(),
+                       [&words](const QString& category) { return matchesAny(category, words); });
+}
+
 // The plan word a cleanup kind leaves in the history record.
 QString planWord(const QString& kind) {
     if (kind == QLatin1String("storage"))
@@ -131,6 +137,16 @@ int cleanupMode(const QString& kind, const QStringList& args) {
     static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("sims"), QStringLiteral("procs"),
                                    QStringLiteral("devs")};
     const std::optional<QStringList> words = onlyWords(args);
+    if (words && kind == QLatin1String("storage")) {
+        // The categories are named in Korean: a word of another language silently matching
+        // nothing would leave the user guessing.
+        for (const QString& word : *words) {
+            if (!matchesAny(kv::Storage::categories(), {word}))
+                printError(QStringLiteral("--only: \"") + word +
+                           QStringLiteral("\"에 맞는 종류가 없습니다 — 고를 수 있는 종류: ") +
+                           kv::Storage::categories().join(QStringLiteral(", ")));
+        }
+    }
     kv::TrackTable tracks;
     const kv::Snapshot before = measure(tracks);
     if (!kinds.contains(kind)) {

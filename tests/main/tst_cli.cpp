@@ -3,6 +3,7 @@
 #include "testutil.h"
 
 #include "core/levels.h"
+#include "storage/storage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -320,6 +321,8 @@ private slots:
         QTest::newRow("empty word") << QStringList{"--only", ""} << false << false;
         QTest::newRow("only a comma") << QStringList{"--only", ","} << false << false;
         QTest::newRow("--only last is no filter") << QStringList{"--only"} << true << true;
+        QTest::newRow("an English word") << QStringList{"--only", "gradle"} << false << false;
+        QTest::newRow("one word matches, one does not") << QStringList{"--only", "기기 지원,derived"} << false << true;
     }
     void storageMovesTheChosenItems() {
         QFETCH(QStringList, extra);
@@ -344,6 +347,18 @@ private slots:
         QCOMPARE(QFileInfo::exists(trash + "/files/Proj-abcdef"), derivedMoved);
         QCOMPARE(QFileInfo::exists(trash + "/info/Proj-abcdef.trashinfo"), derivedMoved);
         QCOMPARE(historyKinds(home), QStringList({"clean"}));
+        // Each word that matches no category is named on standard error with the names it can match.
+        const QStringList words = extra.size() == 2 ? extra[1].split(',') : QStringList();
+        QStringList unmatched;
+        for (const QString& word : words)
+            if (word.isEmpty() || !kv::Storage::categories().join('\n').contains(word))
+                unmatched << word;
+        const QStringList errorLines = r.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), unmatched.size());
+        for (qsizetype i = 0; i < unmatched.size(); ++i) {
+            QVERIFY2(errorLines[i].startsWith("--only: \"" + unmatched[i] + "\""), qPrintable(errorLines[i]));
+            QVERIFY(errorLines[i].contains("그레이들 캐시") && errorLines[i].contains("node_modules"));
+        }
     }
 
     // A cleanup whose record cannot be written does its work, prints its results, then says the
