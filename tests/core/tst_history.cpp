@@ -17,8 +17,6 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -625,31 +623,15 @@ private slots:
         writeHistory(lines(history(2)));
         const QString path = which == "history" ? kv::History::path() : kv::History::path() + ".lock";
         QFile::remove(path);
-        QProcess holder;
-        const auto reap = qScopeGuard([&holder] {
-            if (holder.processId() > 0) ::kill(-static_cast<pid_t>(holder.processId()), SIGKILL);
-        });
-        if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "link to /dev/zero") {
-            QVERIFY(QFile::link("/dev/zero", path));
-        } else if (kind == "folder") {
-            QVERIFY(QDir().mkpath(path));
-        } else if (kind == "unreadable") {
-            writeHistory(lines(history(2)));
+        std::unique_ptr<kt::LockHolder> holder;
+        if (kind == "unreadable") {
             QVERIFY(kt::writeFile(path, ""));
             QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+        } else if (kind == "held") {
+            holder = std::make_unique<kt::LockHolder>(path);
+            QVERIFY(holder->holding());
         } else {
-            // Another process holds the lock and keeps it.
-            const QString ready = home->file("ready");
-            holder.setChildProcessModifier([] { ::setsid(); });
-            holder.start("/usr/bin/flock", {"-x", path, "/bin/sh", "-c", "touch \"$0\"; exec sleep 30", ready});
-            QVERIFY(holder.waitForStarted(5000));
-            QElapsedTimer started;
-            started.start();
-            while (!QFile::exists(ready) && started.elapsed() < 5000)
-                QThread::msleep(10);
-            QVERIFY(QFile::exists(ready));
+            QVERIFY(kt::makeHostileEntry(path, kind));
         }
         const bool lockOnly = which == "lock";
 
@@ -667,8 +649,7 @@ private slots:
         if (lockOnly) QCOMPARE(kv::History::load().size(), 2); // nothing was written without the lock
 
         if (kind == "held") {
-            ::kill(-static_cast<pid_t>(holder.processId()), SIGKILL); // flock and the sleep holding it
-            holder.waitForFinished(5000);
+            holder->release();
             QVERIFY(kv::History::append(record("clean", now, "after")));
             QCOMPARE(kv::History::load().last().note, QStringLiteral("after"));
         }

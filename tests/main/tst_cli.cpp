@@ -15,10 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
-#include <QScopeGuard>
-#include <QThread>
-#include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -229,27 +225,13 @@ private slots:
         const QString support = home.path() + "/Library/Application Support/Sarvetta";
         QVERIFY(QDir().mkpath(support));
         const QString path = support + "/" + which;
-        QProcess holder;
-        const auto reap = qScopeGuard([&holder] {
-            if (holder.processId() > 0) ::kill(-static_cast<pid_t>(holder.processId()), SIGKILL);
-        });
-        if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "link to /dev/zero") {
-            QVERIFY(QFile::link("/dev/zero", path));
-        } else if (kind == "folder") {
-            QVERIFY(QDir().mkpath(path));
-        } else {
+        std::unique_ptr<kt::LockHolder> holder;
+        if (kind == "held") {
             QVERIFY(kt::writeFile(support + "/history.jsonl", ""));
-            const QString ready = home.path() + "/ready";
-            holder.setChildProcessModifier([] { ::setsid(); });
-            holder.start("/usr/bin/flock", {"-x", path, "/bin/sh", "-c", "touch \"$0\"; exec sleep 60", ready});
-            QVERIFY(holder.waitForStarted(5000));
-            QElapsedTimer started;
-            started.start();
-            while (!QFile::exists(ready) && started.elapsed() < 5000)
-                QThread::msleep(10);
-            QVERIFY(QFile::exists(ready));
+            holder = std::make_unique<kt::LockHolder>(path);
+            QVERIFY(holder->holding());
+        } else {
+            QVERIFY(kt::makeHostileEntry(path, kind));
         }
         const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
         QCOMPARE(r.status, 0);
@@ -367,7 +349,7 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("kind");
         QTest::newRow("history is a folder") << "history.jsonl" << "folder";
-        QTest::newRow("history links to /dev/zero") << "history.jsonl" << "zero";
+        QTest::newRow("history links to /dev/zero") << "history.jsonl" << "link to /dev/zero";
         QTest::newRow("lock is a FIFO") << "history.jsonl.lock" << "fifo";
     }
     void aLostRecordIsReported() {
@@ -379,12 +361,7 @@ private slots:
         const QString support = home + "/Library/Application Support/Sarvetta";
         QVERIFY(QDir().mkpath(support));
         const QString path = support + "/" + which;
-        if (kind == "folder")
-            QVERIFY(QDir().mkpath(path));
-        else if (kind == "zero")
-            QVERIFY(QFile::link("/dev/zero", path));
-        else
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(kt::makeHostileEntry(path, kind));
 
         const Run r = runKelvrin(home, {"--clean", "storage"});
         QCOMPARE(r.status, 1);
