@@ -503,14 +503,17 @@ struct LoadedHistory {
     QList<HistoryRecord> records;
     QList<QByteArray> lines;
     bool readable = false; // a regular file that could be read (missing counts as readable)
+    bool cut = false;      // only its newest readLimit bytes were read
 };
 
-// At most the last readLimit bytes, from a descriptor of a regular file.
-std::optional<QByteArray> readTail(int fd) {
+// At most the last readLimit bytes, from a descriptor of a regular file; cut tells whether the
+// file held more.
+std::optional<QByteArray> readTail(int fd, bool* cut) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return std::nullopt;
     const qint64 size = info.st_size;
     const qint64 from = size > readLimit ? size - readLimit : 0;
+    *cut = from > 0;
     QByteArray data;
     data.resize(static_cast<qsizetype>(std::min(size, readLimit)));
     qsizetype got = 0;
@@ -537,7 +540,7 @@ LoadedHistory loadUnlocked() {
         loaded.readable = errno == ENOENT;
         return loaded;
     }
-    const std::optional<QByteArray> tail = readTail(fd);
+    const std::optional<QByteArray> tail = readTail(fd, &loaded.cut);
     ::close(fd);
     if (!tail) return loaded;
     loaded.readable = true;
@@ -921,7 +924,8 @@ void sampleIfDue(const Snapshot& snapshot) {
 
     const bool plainSample = !records.isEmpty() && record.kind == kindSample;
     const std::optional<QByteArray> newLine = record.toJsonLine();
-    if (appended && newLine && plainSample && records.size() > trimAbove) {
+    // A file grown past the read limit is trimmed too, to the records that were read.
+    if (appended && newLine && plainSample && (records.size() > trimAbove || loaded.cut)) {
         QList<HistoryRecord> all = records;
         all.append(record);
         QList<QByteArray> lines = loaded.lines;

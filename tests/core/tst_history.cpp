@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -653,6 +654,26 @@ private slots:
             QVERIFY(kv::History::append(record("clean", now, "after")));
             QCOMPARE(kv::History::load().last().note, QStringLiteral("after"));
         }
+    }
+
+    // A history grown huge (here 1 GB of NUL bytes from a crash, sparse) costs a bounded read
+    // from its end: the newest records are the ones loaded.
+    void hugeFileIsReadFromItsEnd() {
+        QVERIFY(QDir().mkpath(kv::supportDir));
+        QFile file(kv::History::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 30));
+        QVERIFY(file.seek(file.size()));
+        QVERIFY(file.write("\n" + lines(history(2))) > 0);
+        file.close();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(notes(kv::History::load()), QStringList({"0", "1"}));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // The next sample trims it to what was read.
+        kv::History::sampleIfDue(kv::Snapshot());
+        QVERIFY(QFileInfo(kv::History::path()).size() < 4096);
+        QCOMPARE(notes(kv::History::load()), QStringList({"0", "1", ""}));
     }
 
     // The trim keeps every kept line as it was written: keys of other versions, number forms and
