@@ -80,7 +80,7 @@ now() {
 
 # The jobs' limit, read like the program reads it: trimmed, a whole number from 1 to 4, else 1.
 read_max() {
-    local LC_ALL=C text= more=
+    local LC_ALL=C text='' more=''
     MAX=1
     [[ -f $STATE_DIR/max && ! -L $STATE_DIR/max ]] || return 0
     # A few bytes only: a longer file is no number we would take.
@@ -126,14 +126,14 @@ pid_alive() {
 
 # The start time of a process (field 22 of /proc/PID/stat) into REPLY; fails when it is gone.
 proc_start() {
-    local stat rest IFS=' '
+    local stat rest
     local -a fields
     REPLY=
     [[ $1 =~ ^[0-9]+$ ]] || return 1
     { IFS= read -r stat </proc/"$1"/stat; } 2>/dev/null || return 1
     # The name in parentheses may hold blanks and parentheses of its own.
     rest=${stat##*) }
-    fields=($rest)
+    IFS=' ' read -r -a fields <<<"$rest"
     REPLY=${fields[19]-}
     [[ -n $REPLY ]]
 }
@@ -492,7 +492,7 @@ run_job() {
         rc=$?
         kill -0 "$CHILD" 2>/dev/null || break
     done
-    CHILD= CHILD_START=
+    CHILD='' CHILD_START=''
     cleanup
     exit "$rc"
 }
