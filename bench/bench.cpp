@@ -19,7 +19,15 @@ std::vector<Entry>& registry() {
     static std::vector<Entry> entries;
     return entries;
 }
+const char* running = "";
+int failures = 0;
 } // namespace
+
+void fail(const char* why) {
+    std::fprintf(stderr, "kelvrin-bench: %s: %s\n", running, why);
+    std::fflush(stderr);
+    ++failures;
+}
 
 int registerBench(const char* name, Bench bench) {
     registry().push_back({name, std::move(bench)});
@@ -40,9 +48,24 @@ double medianMs(int runs, const std::function<void()>& fn) {
 }
 } // namespace kb
 
-// kelvrin-bench [NAME...]: runs the named benchmarks, or all of them.
+// kelvrin-bench [NAME...]: runs the named benchmarks, or all of them. Exits 1 for a name it does
+// not know (running nothing) or when a benchmark could not measure.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::string known;
+    for (const auto& entry : kb::registry())
+        known += (known.empty() ? "" : ", ") + std::string(entry.name);
+    bool unknown = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool found = std::any_of(kb::registry().cbegin(), kb::registry().cend(),
+                                       [&](const auto& entry) { return std::strcmp(argv[i], entry.name) == 0; });
+        if (!found) {
+            std::fprintf(stderr, "kelvrin-bench: unknown benchmark: %s (known: %s)\n", argv[i], known.c_str());
+            unknown = true;
+        }
+    }
+    if (unknown)
+        return 1;
     kv::initProcessValues(QDir::homePath(), false);
     for (const auto& entry : kb::registry()) {
         bool wanted = argc < 2;
@@ -52,8 +75,9 @@ int main(int argc, char** argv) {
             continue;
         std::printf("== %s\n", entry.name);
         std::fflush(stdout);
+        kb::running = entry.name;
         entry.bench();
         std::fflush(stdout);
     }
-    return 0;
+    return kb::failures > 0 ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// build/kelvrin-bench: each bench_*.cpp registers a named benchmark that prints its own lines.
+// build/kelvrin-bench: each bench_*.cpp registers a named benchmark that prints its own lines
+// and calls kb::fail when it cannot measure.
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -7,6 +8,10 @@
 namespace kb {
 using Bench = std::function<void()>;
 int registerBench(const char* name, Bench bench);
+
+// Says on standard error that the benchmark could not measure (its fixture could not be built,
+// or it measured nothing); kelvrin-bench then exits 1, so no passing figure stands for it.
+void fail(const char* why);
 
 // Median wall time in milliseconds of runs calls of fn.
 double medianMs(int runs, const std::function<void()>& fn);

@@ -14,7 +14,7 @@ namespace {
 void benchHistoryLoad() {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvrin-bench-XXXXXX"));
     if (!dir.isValid()) {
-        std::printf("History::load: no temporary folder\n");
+        kb::fail("no temporary folder for the fixture");
         return;
     }
     const QString realHome = kv::home;
@@ -46,7 +46,7 @@ void benchHistoryLoad() {
     }
     QFile file(kv::History::path());
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-        std::printf("History::load: cannot write the file\n");
+        kb::fail("cannot write the fixture's history file");
         kv::initProcessValues(realHome, false);
         return;
     }
@@ -57,6 +57,7 @@ void benchHistoryLoad() {
     std::printf(
         "History::load of %d records (%lld bytes): %.2f ms median of 21 (target < 20 ms), %lld read\n",
         records, static_cast<long long>(text.size()), ms, static_cast<long long>(loaded));
+    if (loaded != records) kb::fail("History::load did not read every record of the fixture");
     kv::initProcessValues(realHome, false);
 }
 

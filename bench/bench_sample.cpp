@@ -17,6 +17,10 @@ void benchSample() {
     kv::TrackTable tracks;
     const kv::Snapshot first = kv::sample(tracks, std::nullopt, true);
     std::printf("processes listed: %lld\n", static_cast<long long>(first.procs.size()));
+    if (first.procs.isEmpty()) {
+        kb::fail("no processes could be listed");
+        return;
+    }
 
     const double full = kb::medianMs(31, [&] { kv::sample(tracks, std::nullopt, false); });
     // What each refresh adds: naming every process (installed apps from the desktop entries) and

@@ -38,9 +38,11 @@ void big(const QString& path, qint64 bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
-        if (::posix_fallocate(fd, 0, bytes) != 0) std::perror("fallocate");
+        if (::posix_fallocate(fd, 0, bytes) != 0)
+            std::perror("fallocate");
+        else
+            ++filesMade;
         ::close(fd);
-        ++filesMade;
     }
 }
 
@@ -66,13 +68,20 @@ void makeHome(const QString& home) {
 void benchScan() {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvrin-bench-XXXXXX"));
     if (!dir.isValid()) {
-        std::printf("cannot make a temporary folder\n");
+        kb::fail("no temporary folder for the fixture");
         return;
     }
     const QString savedHome = kv::home;
     const QString home = dir.path();
     filesMade = 0;
     makeHome(home);
+    // 20 x 4000 + 10 x 1000 + 2 x 5000 small files and 5 large ones.
+    constexpr int expectedFiles = 20 * 4000 + 10 * 1000 + 2 * 5000 + 5;
+    if (filesMade != expectedFiles) {
+        std::printf("files made: %d of %d\n", filesMade, expectedFiles);
+        kb::fail("the fixture home could not be built");
+        return;
+    }
     kv::initProcessValues(home, false);
 
     qsizetype listed = 0;
@@ -91,6 +100,7 @@ void benchScan() {
     std::printf("Storage::scan median of %d: %.1f ms\n", runs, scanMs);
     std::printf("du -sk        median of %d: %.1f ms\n", runs, duMs);
     std::printf("ratio scan/du: %.2f (target at most 1.5)\n", duMs > 0 ? scanMs / duMs : 0.0);
+    if (listed == 0 || duKB <= 0) kb::fail("the scan or du measured nothing");
 
     kv::initProcessValues(savedHome, false);
 }

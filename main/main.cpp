@@ -1,4 +1,5 @@
 // Kelvrin's entry: the process-wide values, the choice of mode and the command-line modes.
+#include "app/clitext.h"
 #include "app/entry.h"
 #include "app/planner.h"
 #include "core/clock.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -22,10 +24,17 @@ namespace {
 using kv::formatBytes;
 
 void printLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
+    const QByteArray bytes = kv::printableLine(line).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void printError(const QString& line) {
+    const QByteArray bytes = kv::printableLine(line).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
 
 // Every command-line mode measures the same way: a first sample fills the swap-out window, the
@@ -37,17 +46,8 @@ kv::Snapshot measure(kv::TrackTable& tracks) {
 }
 
 void printSnapshot(const kv::Snapshot& s) {
-    const QString diskTitle = kv::levelTitle(s.diskLevel());
-    const QString diskWord = s.diskLevel() == kv::Level::green ? QStringLiteral("충분") : diskTitle;
-    printLine(QStringLiteral("단계: %1 (메모리 %2, 디스크 %3) 커널 압박 %4")
-                  .arg(kv::levelTitle(s.level()), kv::levelTitle(s.memLevel()), diskWord)
-                  .arg(s.kernel));
-    printLine(QStringLiteral("스왑에 밀려난 것(참고): %1, 최근 5분 스왑 쓰기: %2")
-                  .arg(formatBytes(s.swapUsed), formatBytes(s.swapoutRecent)));
-    printLine(QStringLiteral("디스크 여유: %1").arg(formatBytes(s.disk)));
-    for (const kv::GroupRow& row : s.rows)
-        printLine(QStringLiteral("묶음: %1 — %2 (%3개)").arg(row.title, formatBytes(row.bytes)).arg(row.count));
-    printLine(QStringLiteral("줄서기: 돌고 있음 %1, 기다림 %2").arg(s.queue.running.size()).arg(s.queue.waiting.size()));
+    for (const QString& line : kv::snapshotLines(s))
+        printLine(line);
 }
 
 void printPlanBody(const kv::Plan& plan) {
@@ -58,16 +58,15 @@ void printPlanBody(const kv::Plan& plan) {
 }
 
 QString stateLine(const kv::Snapshot& s) {
-    return QStringLiteral("스왑 %1, 압축 %2, 디스크 여유 %3, 압박 %4")
-        .arg(formatBytes(s.swapUsed), formatBytes(s.compressed), formatBytes(s.disk))
-        .arg(s.kernel);
+    return kv::cliStateLine(s);
 }
 
 void printPlanSections(const kv::Snapshot& s) {
     QList<kv::Plan> plans = kv::Planner::memoryPlans(s);
     plans.append(kv::Planner::trash());
     for (const kv::Plan& plan : plans) {
-        printLine(QStringLiteral("계획 [%1] 메모리 %2 디스크 %3").arg(plan.title, formatBytes(plan.mem), formatBytes(plan.disk)));
+        printLine(kv::fillText(QStringLiteral("계획 [%@] 메모리 %@ 디스크 %@"), plan.title, formatBytes(plan.mem),
+                               formatBytes(plan.disk)));
         printPlanBody(plan);
     }
     printLine(QStringLiteral("알림 문구(스왑): ") + kv::Planner::advice(s, 0));
@@ -75,9 +74,8 @@ void printPlanSections(const kv::Snapshot& s) {
 
     const kv::RebootAdvice reboot = kv::rebootAdvice(s);
     const qint64 days = static_cast<qint64>((kv::Clock::now() - kv::bootTime()) / 86400);
-    printLine(QStringLiteral("재부팅: %1 (압축 메모리 %2, 켠 지 %3일)")
-                  .arg(reboot.lines.join(QStringLiteral(" / ")), formatBytes(s.compressed))
-                  .arg(days));
+    printLine(kv::fillText(QStringLiteral("재부팅: %@ (압축 메모리 %@, 켠 지 %lld일)"),
+                           reboot.lines.join(QStringLiteral(" / ")), formatBytes(s.compressed), days));
 
     for (const QString& line : kv::historySummaryLines(kv::History::load()))
         printLine(QStringLiteral("효과: ") + line);
@@ -87,10 +85,21 @@ void printPlanSections(const kv::Snapshot& s) {
     double all = 0;
     for (const kv::StorageItem& item : items)
         all += item.bytes;
-    printLine(QStringLiteral("저장 공간 찾기(크기 큰 순) 비울 수 있는 합계 %1, 목록 전체 %2")
-                  .arg(formatBytes(kv::Storage::selectedBytes(items)), formatBytes(all)));
+    printLine(kv::fillText(QStringLiteral("저장 공간 찾기(크기 큰 순) 비울 수 있는 합계 %@, 목록 전체 %@"),
+                           formatBytes(kv::Storage::selectedBytes(items)), formatBytes(all)));
     for (const QString& line : kv::Storage::planLines(items))
         printLine(QStringLiteral("   · ") + line);
+}
+
+// Whether a window can open. Without one QGuiApplication aborts; offscreen and minimal are the
+// platforms tests run the window on.
+bool haveDisplay(const QStringList& args) {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return true;
+    if (args.contains(QStringLiteral("-platform")))
+        return true; // chosen on the command line: Qt's own affair
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
 // The words after the first "--only": split at every comma, empty pieces kept (they match nothing).
@@ -108,6 +117,11 @@ bool matchesAny(const QString& category, const QStringList& words) {
     return false;
 }
 
+bool matchesAny(const QStringList& categories, const QStringList& words) {
+    return std::any_of(categories.cbegin(), categories.cend(),
+                       [&words](const QString& category) { return matchesAny(category, words); });
+}
+
 // The plan word a cleanup kind leaves in the history record.
 QString planWord(const QString& kind) {
     if (kind == QLatin1String("storage"))
@@ -123,6 +137,16 @@ int cleanupMode(const QString& kind, const QStringList& args) {
     static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("sims"), QStringLiteral("procs"),
                                    QStringLiteral("devs")};
     const std::optional<QStringList> words = onlyWords(args);
+    if (words && kind == QLatin1String("storage")) {
+        // The categories are named in Korean: a word of another language silently matching
+        // nothing would leave the user guessing.
+        for (const QString& word : *words) {
+            if (!matchesAny(kv::Storage::categories(), {word}))
+                printError(QStringLiteral("--only: \"") + word +
+                           QStringLiteral("\"에 맞는 종류가 없습니다 — 고를 수 있는 종류: ") +
+                           kv::Storage::categories().join(QStringLiteral(", ")));
+        }
+    }
     kv::TrackTable tracks;
     const kv::Snapshot before = measure(tracks);
     if (!kinds.contains(kind)) {
@@ -145,16 +169,22 @@ int cleanupMode(const QString& kind, const QStringList& args) {
         plan = kv::Planner::devs(before);
     }
 
-    printLine(QStringLiteral("[%1] 하기 전: ").arg(plan.title) + stateLine(before));
+    printLine(QStringLiteral("[") + plan.title + QStringLiteral("] 하기 전: ") + stateLine(before));
     printPlanBody(plan);
     const QStringList results = plan.run();
     QThread::sleep(5);
     const kv::Snapshot after = kv::sample(tracks, std::nullopt, true);
-    kv::History::append(kv::HistoryRecord::make(after, QStringLiteral("clean"), plan.title + QStringLiteral(" (명령줄)"),
-                                                &before, {planWord(kind)}));
+    const bool recorded = kv::History::append(kv::HistoryRecord::make(
+        after, QStringLiteral("clean"), plan.title + QStringLiteral(" (명령줄)"), &before, {planWord(kind)}));
     for (const QString& line : results)
         printLine(QStringLiteral("결과: ") + line);
     printLine(QStringLiteral("한 뒤: ") + stateLine(after));
+    if (!recorded) {
+        // The cleanup itself is done; only its record is missing, and that must not pass unnoticed.
+        printError(QStringLiteral("기록 실패: 이 비우기의 기록을 남기지 못했습니다 (") + kv::History::path() +
+                   QStringLiteral(")"));
+        return 1;
+    }
     return 0;
 }
 
@@ -173,8 +203,17 @@ int main(int argc, char** argv) {
     kv::initProcessValues(QDir::homePath());
     if (menuMode)
         return kv::runMenuMode(argc, argv);
-    if (!cleanMode && !snapshotMode)
+    if (!cleanMode && !snapshotMode) {
+        if (!haveDisplay(args)) {
+            printError(kv::L(QStringLiteral("kelvrin: 화면(디스플레이)이 없어 창을 열 수 없습니다 — 화면 없이 되는 것: "
+                                            "kelvrin --snapshot [--plan], --menu, --clean storage|sims|procs|devs"),
+                             QStringLiteral("kelvrin: there is no display, so the window cannot open — without one "
+                                            "these work: kelvrin --snapshot [--plan], --menu, --clean "
+                                            "storage|sims|procs|devs")));
+            return 1;
+        }
         return kv::runGraphical(argc, argv);
+    }
 
     QCoreApplication app(argc, argv);
     if (cleanMode)

@@ -10,7 +10,10 @@
 #   slots/<n>/info        one folder per running job, taken with mkdir so two jobs never share one
 #   waiting/<entry>       one file per waiting job, written as <entry>.tmp and then renamed
 # Each state file holds key=value lines: name, pid (this script's process, alive as long as the
-# job), since (seconds since 1970) and reason.
+# job), since (seconds since 1970) and reason; also start (that process's start time, so a pid
+# given to another program later is not taken for the job) and, in a slot once COMMAND runs,
+# command and commandstart: the slot stays taken while COMMAND runs, even if this script was
+# killed. heavy.sh only ever removes entries it made, inside real folders of its own.
 
 STATE_DIR="$HOME/Library/Application Support/Sarvetta/heavy"
 SLOTS_DIR="$STATE_DIR/slots"
@@ -19,6 +22,10 @@ POLL_SECONDS=0.3
 # A slot folder that still has no readable info file after this long was left by a killed job.
 STALE_SLOT_SECONDS=5
 HIGHEST_MAX=4
+# Slot folders are numbered; a number taken by something that is not ours is passed over.
+HIGHEST_SLOT_NUMBER=64
+# State files are a few short lines; reading stops after these many lines of one file.
+STATE_LINES=32
 shopt -s nullglob
 
 # Memory pressure, measured exactly as Kelvrin measures it (the numbers are the program's own):
@@ -73,10 +80,12 @@ now() {
 
 # The jobs' limit, read like the program reads it: trimmed, a whole number from 1 to 4, else 1.
 read_max() {
-    local LC_ALL=C text=
+    local LC_ALL=C text='' more=''
     MAX=1
-    [[ -f $STATE_DIR/max ]] || return 0
-    IFS= read -r -d '' text <"$STATE_DIR/max" 2>/dev/null
+    [[ -f $STATE_DIR/max && ! -L $STATE_DIR/max ]] || return 0
+    # A few bytes only: a longer file is no number we would take.
+    { IFS= read -r -d '' -N 64 text && IFS= read -r -d '' -N 1 more; } <"$STATE_DIR/max" 2>/dev/null
+    [[ -z $more ]] || return 0
     text=${text#"${text%%[![:space:]]*}"}
     text=${text%"${text##*[![:space:]]}"}
     if [[ $text =~ ^\+?0*([1-9][0-9]*)$ ]] && ((${#BASH_REMATCH[1]} == 1 && BASH_REMATCH[1] <= HIGHEST_MAX)); then
@@ -88,10 +97,11 @@ read_max() {
 # Reads one state file into ENTRY_NAME, ENTRY_PID, ENTRY_SINCE and ENTRY_REASON, by the same
 # key=value rules as the program. Fails when the file cannot be read or lacks name or pid.
 read_entry() {
-    local line key have_name="" have_pid=""
+    local line key have_name="" have_pid="" lines=0
     ENTRY_NAME="" ENTRY_PID="" ENTRY_SINCE="" ENTRY_REASON=""
-    [[ -f $1 && -r $1 ]] || return 1
-    while IFS= read -r line || [[ -n $line ]]; do
+    ENTRY_START="" ENTRY_COMMAND="" ENTRY_COMMAND_START=""
+    [[ -f $1 && ! -L $1 && -r $1 ]] || return 1
+    while ((lines++ < STATE_LINES)) && { IFS= read -r line || [[ -n $line ]]; }; do
         [[ $line == *=* ]] || continue
         key=${line%%=*}
         case $key in
@@ -99,6 +109,9 @@ read_entry() {
         pid) ENTRY_PID=${line#*=} have_pid=1 ;;
         since) ENTRY_SINCE=${line#*=} ;;
         reason) ENTRY_REASON=${line#*=} ;;
+        start) ENTRY_START=${line#*=} ;;
+        command) ENTRY_COMMAND=${line#*=} ;;
+        commandstart) ENTRY_COMMAND_START=${line#*=} ;;
         esac
     done <"$1" 2>/dev/null
     [[ -n $have_name && -n $have_pid && $ENTRY_PID =~ ^\+?0*([0-9]{1,10})$ ]] || return 1
@@ -109,6 +122,44 @@ read_entry() {
 # A job counts while its process exists, also when it belongs to another user.
 pid_alive() {
     kill -0 "$1" 2>/dev/null || [[ -d /proc/$1 ]]
+}
+
+# The start time of a process (field 22 of /proc/PID/stat) into REPLY; fails when it is gone.
+proc_start() {
+    local stat rest
+    local -a fields
+    REPLY=
+    [[ $1 =~ ^[0-9]+$ ]] || return 1
+    { IFS= read -r stat </proc/"$1"/stat; } 2>/dev/null || return 1
+    # The name in parentheses may hold blanks and parentheses of its own.
+    rest=${stat##*) }
+    IFS=' ' read -r -a fields <<<"$rest"
+    REPLY=${fields[19]-}
+    [[ -n $REPLY ]]
+}
+
+# Whether PID is still the process that wrote an entry: with START, the same start time; an
+# entry without one (an older heavy.sh) counts while its process runs heavy.sh.
+same_process() { # pid start
+    [[ $1 =~ ^[0-9]+$ ]] && (($1 > 0)) || return 1
+    if [[ -n $2 ]]; then
+        proc_start "$1" && [[ $REPLY == "$2" ]]
+        return
+    fi
+    pid_alive "$1" || return 1
+    local -a words
+    { mapfile -d '' -n 8 words </proc/"$1"/cmdline; } 2>/dev/null || return 1
+    local word
+    for word in "${words[@]}"; do
+        [[ $word == heavy.sh || $word == */heavy.sh ]] && return 0
+    done
+    return 1
+}
+
+# A job read by read_entry is on while its script or, for a slot, its COMMAND still runs.
+entry_alive() {
+    same_process "$ENTRY_PID" "$ENTRY_START" && return 0
+    [[ -n $ENTRY_COMMAND && -n $ENTRY_COMMAND_START ]] && same_process "$ENTRY_COMMAND" "$ENTRY_COMMAND_START"
 }
 
 # Percent with two decimals ("12.34", "10", "7.5") as a whole number of hundredths.
@@ -175,41 +226,82 @@ memory_is_red() {
     [[ $LEVEL == 4 ]]
 }
 
+# Whether the queue's folders are real folders of this user: through a link, or in a folder
+# that is not ours, heavy.sh would remove what belongs to somebody else.
+state_dirs_ours() {
+    local dir
+    for dir in "$STATE_DIR" "$SLOTS_DIR" "$WAITING_DIR"; do
+        [[ -d $dir && ! -L $dir && -O $dir ]] || return 1
+    done
+}
+
+# Says once per run and entry what heavy.sh leaves alone.
+declare -A REPORTED=()
+report() { # key message
+    [[ -n ${REPORTED[$1]-} ]] && return 0
+    REPORTED[$1]=1
+    printf 'heavy.sh: %s\n' "$2" >&2
+}
+
+# Removes a slot folder heavy.sh made: its state files, then the folder itself, never anything
+# else; a folder holding more is left alone and reported.
+remove_slot() {
+    state_dirs_ours || return 1
+    [[ -d $1 && ! -L $1 && ${1##*/} =~ ^[0-9]+$ ]] || return 1
+    rm -f -- "$1/info" "$1/info.tmp" 2>/dev/null
+    rmdir -- "$1" 2>/dev/null && return 0
+    report "$1" "leaving $1 alone: it holds files heavy.sh did not write"
+    return 1
+}
+
+# Removes a waiting file heavy.sh wrote (a plain file named like ours), nothing else.
+remove_waiting() {
+    state_dirs_ours || return 1
+    [[ -f $1 && ! -L $1 && ${1##*/} =~ ^[0-9]+-[0-9]+(\.tmp)?$ ]] || return 1
+    rm -f -- "$1" 2>/dev/null
+}
+
 # Frees the slots of jobs whose process is gone and counts the others into OCCUPIED.
-# Also forgets waiting entries of processes that are gone.
+# Also forgets waiting entries of processes that are gone. What is not ours is left alone.
 sweep() {
     local LC_ALL=C entry now_s age
     OCCUPIED=0
     for entry in "$SLOTS_DIR"/*; do
-        [[ -d $entry && ! -L $entry ]] || continue
+        if [[ ! -d $entry || -L $entry || ! ${entry##*/} =~ ^[0-9]+$ ]]; then
+            report "$entry" "leaving $entry alone: heavy.sh did not make it"
+            continue
+        fi
         if read_entry "$entry/info"; then
-            if pid_alive "$ENTRY_PID"; then
+            if entry_alive; then
                 ((OCCUPIED++))
             else
-                rm -rf -- "$entry"
+                remove_slot "$entry"
             fi
         else
             # Being taken right now, or left half-made by a job that was killed.
             printf -v now_s '%(%s)T' -1
             age=$(stat -c %Y -- "$entry" 2>/dev/null) || continue
-            if ((now_s - age > STALE_SLOT_SECONDS)); then
-                rm -rf -- "$entry"
-            else
+            if ((now_s - age <= STALE_SLOT_SECONDS)); then
                 ((OCCUPIED++))
+            else
+                remove_slot "$entry"
             fi
         fi
     done
     for entry in "$WAITING_DIR"/*; do
-        [[ -f $entry && ! -L $entry ]] || continue
+        if [[ ! -f $entry || -L $entry || ! ${entry##*/} =~ ^[0-9]+-[0-9]+(\.tmp)?$ ]]; then
+            report "$entry" "leaving $entry alone: heavy.sh did not write it"
+            continue
+        fi
         if [[ $entry == *.tmp ]]; then
             # Our own half-written entries carry the writer's pid in their name.
             if [[ ${entry##*/} =~ ^[0-9]+-([0-9]+)\.tmp$ ]] && ! pid_alive "${BASH_REMATCH[1]}"; then
-                rm -f -- "$entry"
+                remove_waiting "$entry"
             fi
             continue
         fi
-        if read_entry "$entry" && ! pid_alive "$ENTRY_PID"; then
-            rm -f -- "$entry"
+        if read_entry "$entry" && ! entry_alive; then
+            remove_waiting "$entry"
         fi
     done
 }
@@ -220,24 +312,31 @@ JOB_NAME=
 JOB_ENTRY=       # name of this job's waiting file
 JOB_SLOT=        # path of this job's slot folder once taken
 JOB_REASON=
+JOB_START=       # this script's start time
 CHILD=
+CHILD_START=
+SLOT_SINCE=
 LOCK_FD=
 HAVE_FLOCK=
 
 write_state() { # path reason since
     local tmp=$1.tmp
-    printf 'name=%s\npid=%s\nsince=%s\nreason=%s\n' "$JOB_NAME" "$$" "$3" "$2" >"$tmp" 2>/dev/null &&
-        mv -f -- "$tmp" "$1" 2>/dev/null && return 0
+    {
+        printf 'name=%s\npid=%s\nsince=%s\nreason=%s\nstart=%s\n' "$JOB_NAME" "$$" "$3" "$2" "$JOB_START"
+        [[ -n $CHILD && -n $CHILD_START ]] && printf 'command=%s\ncommandstart=%s\n' "$CHILD" "$CHILD_START"
+        :
+    } >"$tmp" 2>/dev/null && mv -f -- "$tmp" "$1" 2>/dev/null && return 0
     rm -f -- "$tmp" 2>/dev/null
     return 1
 }
 
 cleanup() {
     if [[ -n $JOB_ENTRY ]]; then
-        rm -f -- "$WAITING_DIR/$JOB_ENTRY" "$WAITING_DIR/$JOB_ENTRY.tmp" 2>/dev/null
+        remove_waiting "$WAITING_DIR/$JOB_ENTRY"
+        remove_waiting "$WAITING_DIR/$JOB_ENTRY.tmp"
     fi
     if [[ -n $JOB_SLOT ]] && read_entry "$JOB_SLOT/info" && [[ $ENTRY_PID == "$$" ]]; then
-        rm -rf -- "$JOB_SLOT" 2>/dev/null
+        remove_slot "$JOB_SLOT"
     fi
     JOB_ENTRY="" JOB_SLOT=""
 }
@@ -278,6 +377,10 @@ unlock_queue() {
 try_start() {
     local LC_ALL=C entry ahead=0 free n since
     [[ -d $SLOTS_DIR && -d $WAITING_DIR ]] || mkdir -p -- "$SLOTS_DIR" "$WAITING_DIR" 2>/dev/null
+    if ! state_dirs_ours; then
+        JOB_REASON="the queue folder is not usable"
+        return 1
+    fi
     lock_queue
     sweep
     if memory_is_red; then
@@ -296,15 +399,19 @@ try_start() {
     for entry in "$WAITING_DIR"/*; do
         [[ $entry == *.tmp || ${entry##*/} == "$JOB_ENTRY" ]] && continue
         [[ ${entry##*/} < $JOB_ENTRY ]] || continue
-        read_entry "$entry" && pid_alive "$ENTRY_PID" && ((ahead++))
+        [[ -f $entry && ! -L $entry && ${entry##*/} =~ ^[0-9]+-[0-9]+$ ]] || continue
+        read_entry "$entry" && entry_alive && ((ahead++))
     done
     if ((ahead >= free)); then
         unlock_queue
         return 1
     fi
-    for ((n = 1; n <= MAX; n++)); do
+    # The first free number: one taken by a file, a link or a folder not ours is passed over.
+    for ((n = 1; n <= HIGHEST_SLOT_NUMBER; n++)); do
+        [[ -e $SLOTS_DIR/$n || -L $SLOTS_DIR/$n ]] && continue
         if mkdir -- "$SLOTS_DIR/$n" 2>/dev/null; then
             now && since=$REPLY
+            SLOT_SINCE=$since
             if ! write_state "$SLOTS_DIR/$n/info" "slot $n" "$since"; then
                 rmdir -- "$SLOTS_DIR/$n" 2>/dev/null
                 break
@@ -328,6 +435,12 @@ run_job() {
         printf 'heavy.sh: cannot use the queue folder %s\n' "$STATE_DIR" >&2
         exit 125
     fi
+    if ! state_dirs_ours; then
+        printf 'heavy.sh: leaving the queue folder %s alone: it, slots or waiting is a link or not your own folder\n' \
+            "$STATE_DIR" >&2
+        exit 125
+    fi
+    proc_start "$$" && JOB_START=$REPLY
     command -v flock >/dev/null 2>&1 && HAVE_FLOCK=1
 
     trap cleanup EXIT
@@ -369,12 +482,17 @@ run_job() {
         ) &
         CHILD=$!
     fi
+    # The slot names COMMAND too, so it stays taken while COMMAND runs whatever befalls this script.
+    if proc_start "$CHILD"; then
+        CHILD_START=$REPLY
+        write_state "$JOB_SLOT/info" "slot ${JOB_SLOT##*/}" "$SLOT_SINCE"
+    fi
     while :; do
         wait "$CHILD"
         rc=$?
         kill -0 "$CHILD" 2>/dev/null || break
     done
-    CHILD=
+    CHILD='' CHILD_START=''
     cleanup
     exit "$rc"
 }
@@ -392,11 +510,11 @@ show_status() {
     local LC_ALL=C entry now_s running=() waiting=()
     printf -v now_s '%(%s)T' -1
     for entry in "$SLOTS_DIR"/*; do
-        [[ -d $entry ]] && read_entry "$entry/info" && pid_alive "$ENTRY_PID" && running+=("$entry/info")
+        [[ -d $entry && ! -L $entry ]] && read_entry "$entry/info" && entry_alive && running+=("$entry/info")
     done
     for entry in "$WAITING_DIR"/*; do
         [[ $entry == *.tmp ]] && continue
-        read_entry "$entry" && pid_alive "$ENTRY_PID" && waiting+=("$entry")
+        read_entry "$entry" && entry_alive && waiting+=("$entry")
     done
     read_max
     printf 'heavy.sh — Kelvrin build queue: %d running, %d waiting, at most %d at once\n' \

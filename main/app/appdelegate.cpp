@@ -637,8 +637,9 @@ void AppDelegate::runAndReport(const PlanSet& set, const Snapshot& before) {
     work_->pause(hooks_.runPause);
     TrackTable copy = tracks();
     const Snapshot after = hooks_.sample(copy, std::nullopt, true);
-    History::append(HistoryRecord::make(after, QStringLiteral("clean"), titles.join(QStringLiteral(" + ")),
-                                        &before, set.words));
+    if (!History::append(HistoryRecord::make(after, QStringLiteral("clean"), titles.join(QStringLiteral(" + ")),
+                                             &before, set.words)))
+        log(QStringLiteral("history: cleanup record not written: ") + History::path());
     results.append(L(QStringLiteral("스왑 "), QStringLiteral("Swap ")) + formatBytes(before.swapUsed) +
                    QStringLiteral(" → ") + formatBytes(after.swapUsed));
     results.append(L(QStringLiteral("디스크 여유 "), QStringLiteral("Disk free ")) +

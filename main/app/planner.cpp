@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/cputrack.h"
+#include "core/endprocess.h"
 #include "core/globals.h"
 #include "core/groups.h"
 #include "core/levels.h"
@@ -15,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
-#include <csignal>
 
 namespace kv {
 
@@ -119,9 +119,9 @@ QSet<qint32> protectedNow() {
 }
 
 bool terminateTarget(const PlanTarget& target, const QSet<qint32>& protectedPids) {
-    if (protectedPids.contains(target.pid) || !targetAlive(target))
+    if (target.pid < 2 || protectedPids.contains(target.pid))
         return false;
-    return ::kill(target.pid, SIGTERM) == 0;
+    return terminateIfSame(target.pid, target.comm, target.startTicks) == TerminateResult::sent;
 }
 
 Plan sims(const Snapshot& snapshot) {

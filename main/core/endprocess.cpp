@@ -77,34 +77,41 @@ bool isProtectedProcess(qint32 pid, const QString& comm) {
     return ::kill(pid, 0) != 0;
 }
 
-bool sendQuitRequest(qint32 pid, const QString& exe, qint64 startTicks) {
+TerminateResult terminateIfSame(qint32 pid, const QString& exe, qint64 startTicks,
+                                const std::function<bool()>& mayEnd) {
+    if (pid < 1) return TerminateResult::gone;
+    // Held from before the identity check, so the signal reaches the process that was checked
+    // even if it ends and its pid is given to another program in between.
     const PidFd handle(pid);
+    const int openError = handle.get() < 0 ? errno : 0;
+    if (handle.get() < 0 && openError != ENOSYS) return TerminateResult::gone;
     const std::optional<platform::ProcIdentity> now = platform::processIdentity(pid);
-    if (!now || now->exe.isEmpty() || now->exe != exe) return false;
-    if (startTicks != 0 && now->startTicks != startTicks) return false;
-    if (isProtectedProcess(pid, exe)) return false;
-    if (handle.get() >= 0) return ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0) == 0;
-    return ::kill(pid, SIGTERM) == 0;
+    if (!now || now->exe.isEmpty()) return TerminateResult::gone;
+    if (now->exe != exe || (startTicks != 0 && now->startTicks != startTicks)) return TerminateResult::changed;
+    if (mayEnd && !mayEnd()) return TerminateResult::refused;
+    // Only a kernel without pidfds (ENOSYS) falls back to the plain pid.
+    const long sent = handle.get() >= 0 ? ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0)
+                                        : ::kill(pid, SIGTERM);
+    if (sent == 0) return TerminateResult::sent;
+    return errno == ESRCH ? TerminateResult::gone : TerminateResult::failed;
+}
+
+bool sendQuitRequest(qint32 pid, const QString& exe, qint64 startTicks) {
+    return terminateIfSame(pid, exe, startTicks, [pid, &exe] { return !isProtectedProcess(pid, exe); }) ==
+           TerminateResult::sent;
 }
 
 QString endProcess(const DashProc& proc) {
-    // Held from before the identity check, so the signal reaches the process that was checked
-    // even if it ends and its pid is given to another program in between.
-    const PidFd handle(proc.pid);
-    const std::optional<platform::ProcIdentity> now = platform::processIdentity(proc.pid);
-    if (!now || now->exe.isEmpty())
+    const TerminateResult result = terminateIfSame(proc.pid, proc.comm, proc.startTicks,
+                                                   [&proc] { return !isProtectedProcess(proc.pid, proc.comm); });
+    if (result == TerminateResult::gone)
         return L(QStringLiteral("이미 끝나 있습니다."), QStringLiteral("It has already ended."));
-    const bool sameStart = proc.startTicks == 0 || now->startTicks == proc.startTicks;
-    if (now->exe != proc.comm || !sameStart)
+    if (result == TerminateResult::changed)
         return L(QStringLiteral("그 사이 다른 프로그램으로 바뀌어 아무것도 하지 않았습니다."),
                  QStringLiteral("That process changed in the meantime, so nothing was done."));
-    if (isProtectedProcess(proc.pid, proc.comm))
+    if (result == TerminateResult::refused)
         return L(QStringLiteral("시스템에 꼭 필요하거나 내 것이 아니라 끝낼 수 없습니다."),
                  QStringLiteral("This one is needed by the system or is not yours, so it cannot be ended."));
-    if (handle.get() >= 0)
-        ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0);
-    else
-        ::kill(proc.pid, SIGTERM);
     for (int i = 0; i < 12; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (!isAlive(proc.pid))

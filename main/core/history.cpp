@@ -3,11 +3,14 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/levels.h"
+#include "core/runner.h"
 #include "core/snapshot.h"
 #include "core/text/text.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -311,11 +315,18 @@ private:
             case 'u': {
                 char32_t c = 0;
                 if (!readHex4(&c)) return false;
-                if (c >= 0xDC00 && c <= 0xDFFF) return false; // a low surrogate without its high half
+                // A surrogate without its other half is still valid JSON (other writers emit it
+                // from cut text): it reads as U+FFFD, so the line is kept, not dropped.
+                if (c >= 0xDC00 && c <= 0xDFFF) c = 0xFFFD;
                 if (c >= 0xD800 && c <= 0xDBFF) {
+                    const char* afterHigh = p_;
                     char32_t low = 0;
-                    if (!literal("\\u") || !readHex4(&low) || low < 0xDC00 || low > 0xDFFF) return false;
-                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    if (literal("\\u") && readHex4(&low) && low >= 0xDC00 && low <= 0xDFFF) {
+                        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    } else {
+                        p_ = afterHigh; // whatever follows is read on its own
+                        c = 0xFFFD;
+                    }
                 }
                 if (buffer) appendUtf8(*buffer, c);
                 continue;
@@ -419,20 +430,51 @@ std::optional<qint64> wholeNumber(const LineReader::Value& v) {
 
 // --- the file lock ----------------------------------------------------------------------------
 
+// How long a writer waits for another Kelvrin process to finish with the file before giving up.
+constexpr int writerLockWaitMs = 2000;
+// The most of the file that is read: far above the trimmed size, and the newest records win.
+constexpr qint64 readLimit = 8 * 1024 * 1024;
+
+// Opens a file of ours without following a link and without waiting on a FIFO, and keeps it
+// only when it is a regular file: a history or lock file replaced by a link to /dev/zero, a
+// pipe or a folder must neither hang nor flood us. -1 when not.
+int openRegular(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 // An flock on a file beside the history file. The history file itself cannot carry the lock: the
 // trim replaces it by a new file, and a lock on the old one would no longer exclude anybody.
 // Every Kelvrin process (the app, the command-line cleanup) takes it around its file access.
+// Nobody waits for it unboundedly: a reader tries once (a half-written line it meets is skipped
+// anyway), a writer waits writerLockWaitMs and then does without writing.
 class FileLock {
 public:
     enum Mode { shared, exclusive };
     FileLock(const QString& path, Mode mode) {
         // Readers never create it: without a lock file nobody has written under the lock yet, and
         // a read that meets a half-written line only skips it.
-        const int flags = mode == exclusive ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-        fd_ = ::open(QFile::encodeName(path).constData(), flags, 0644);
-        if (fd_ < 0) return; // no lock to be had (read-only folder): go on without one
-        const int operation = mode == exclusive ? LOCK_EX : LOCK_SH;
-        while (::flock(fd_, operation) != 0 && errno == EINTR) {
+        fd_ = openRegular(path, mode == exclusive ? O_RDWR | O_CREAT : O_RDONLY);
+        if (fd_ < 0) return;
+        const int operation = (mode == exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (::flock(fd_, operation) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EINTR && errno != EWOULDBLOCK) return;
+            if (mode == shared || waited.elapsed() >= writerLockWaitMs) return;
+            // Short steps: other writers hold it for microseconds, a trim for milliseconds.
+            ::usleep(waited.elapsed() < 100 ? 1000 : 10000);
         }
     }
     ~FileLock() {
@@ -440,9 +482,11 @@ public:
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
 
 QString lockPath() {
@@ -453,24 +497,72 @@ void makeSupportDir() {
     QDir().mkpath(supportDir);
 }
 
-QList<HistoryRecord> loadUnlocked() {
-    QFile file(History::path());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray data = file.readAll();
+// The records of the file together with their lines as they were written, so the trim can keep
+// each kept line byte for byte (keys of other versions included).
+struct LoadedHistory {
     QList<HistoryRecord> records;
-    records.reserve(static_cast<qsizetype>(data.count('\n')) + 1);
+    QList<QByteArray> lines;
+    bool readable = false; // a regular file that could be read (missing counts as readable)
+    bool cut = false;      // only its newest readLimit bytes were read
+};
+
+// At most the last readLimit bytes, from a descriptor of a regular file; cut tells whether the
+// file held more.
+std::optional<QByteArray> readTail(int fd, bool* cut) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    const qint64 size = info.st_size;
+    const qint64 from = size > readLimit ? size - readLimit : 0;
+    *cut = from > 0;
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(std::min(size, readLimit)));
+    qsizetype got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + got, static_cast<size_t>(data.size() - got), from + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += n;
+    }
+    data.truncate(got);
+    if (from > 0) {
+        // The first line was cut by the limit: it starts after the first line feed.
+        const qsizetype feed = data.indexOf('\n');
+        data = feed < 0 ? QByteArray() : data.mid(feed + 1);
+    }
+    return data;
+}
+
+LoadedHistory loadUnlocked() {
+    LoadedHistory loaded;
+    const int fd = openRegular(History::path(), O_RDONLY);
+    if (fd < 0) {
+        loaded.readable = errno == ENOENT;
+        return loaded;
+    }
+    const std::optional<QByteArray> tail = readTail(fd, &loaded.cut);
+    ::close(fd);
+    if (!tail) return loaded;
+    loaded.readable = true;
+    const QByteArray& data = *tail;
+    const qsizetype estimate = static_cast<qsizetype>(data.count('\n')) + 1;
+    loaded.records.reserve(estimate);
+    loaded.lines.reserve(estimate);
     qsizetype start = 0;
     while (start < data.size()) {
         qsizetype end = data.indexOf('\n', start);
         if (end < 0) end = data.size();
         if (end > start) {
             // Each line on its own: a cut-off append or a stray byte costs only that line.
-            const QByteArray line = QByteArray::fromRawData(data.constData() + start, end - start);
-            if (auto record = HistoryRecord::fromJsonLine(line)) records.append(std::move(*record));
+            const QByteArray line = data.mid(start, end - start);
+            if (auto record = HistoryRecord::fromJsonLine(line)) {
+                loaded.records.append(std::move(*record));
+                loaded.lines.append(line);
+            }
         }
         start = end + 1;
     }
-    return records;
+    return loaded;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -489,8 +581,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 bool appendUnlocked(const HistoryRecord& record) {
     const std::optional<QByteArray> encoded = record.toJsonLine();
     if (!encoded) return false;
-    const int fd =
-        ::open(QFile::encodeName(History::path()).constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = openRegular(History::path(), O_RDWR | O_CREAT | O_APPEND);
     if (fd < 0) return false;
     QByteArray bytes;
     bytes.reserve(encoded->size() + 2);
@@ -506,14 +597,15 @@ bool appendUnlocked(const HistoryRecord& record) {
     return ::close(fd) == 0 && ok;
 }
 
-bool rewriteUnlocked(const QList<HistoryRecord>& records) {
+bool rewriteUnlocked(const QList<QByteArray>& lines) {
     QByteArray text;
-    text.reserve(records.size() * 200);
-    for (const HistoryRecord& record : records) {
-        if (const auto line = record.toJsonLine()) {
-            text += *line;
-            text += '\n';
-        }
+    qsizetype size = 0;
+    for (const QByteArray& line : lines)
+        size += line.size() + 1;
+    text.reserve(size);
+    for (const QByteArray& line : lines) {
+        text += line;
+        text += '\n';
     }
     // A temporary file renamed over the old one: a reader sees the old file or the new one.
     QSaveFile file(History::path());
@@ -523,6 +615,29 @@ bool rewriteUnlocked(const QList<HistoryRecord>& records) {
         return false;
     }
     return file.commit();
+}
+
+// Which records a trim keeps, in file order.
+QList<qsizetype> prunedIndices(const QList<HistoryRecord>& records, qsizetype maximum) {
+    const qsizetype count = records.size();
+    QList<qsizetype> kept;
+    if (count <= maximum) {
+        kept.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            kept.append(i);
+        return kept;
+    }
+    QList<bool> marked(count, false);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (records[i].kind == kindSample) continue;
+        marked[i] = true;
+        if (i > 0) marked[i - 1] = true; // the state just before a reboot or a cleanup
+    }
+    const qsizetype newestFrom = count - maximum;
+    kept.reserve(maximum + 64);
+    for (qsizetype i = 0; i < count; ++i)
+        if (i >= newestFrom || marked[i]) kept.append(i);
+    return kept;
 }
 
 HistoryRecord makeRecord(const Snapshot& after, const QString& kind, const QString& note,
@@ -757,15 +872,16 @@ QString path() {
 }
 
 QList<HistoryRecord> load() {
-    if (!QFile::exists(path())) return {};
-    // Shared: readers never see a half-written line or a trim in progress.
+    if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink()) return {};
+    // Shared when to be had at once; the dashboard reads on the main thread and never waits.
     FileLock lock(lockPath(), FileLock::shared);
-    return loadUnlocked();
+    return loadUnlocked().records;
 }
 
 bool append(const HistoryRecord& record) {
     makeSupportDir();
     FileLock lock(lockPath(), FileLock::exclusive);
+    if (!lock.held()) return false;
     return appendUnlocked(record);
 }
 
@@ -779,7 +895,16 @@ void sampleIfDue(const Snapshot& snapshot) {
     // Held from the read to the rewrite, so a record another process appends in between is
     // neither overwritten by the trim nor lost.
     FileLock lock(lockPath(), FileLock::exclusive);
-    const QList<HistoryRecord> records = loadUnlocked();
+    if (!lock.held()) {
+        log(QStringLiteral("history: the lock could not be had, sample record not written: ") + lockPath());
+        return;
+    }
+    const LoadedHistory loaded = loadUnlocked();
+    if (!loaded.readable) {
+        log(QStringLiteral("history: not a readable file, sample record not written: ") + History::path());
+        return;
+    }
+    const QList<HistoryRecord>& records = loaded.records;
     const double boot = kv::bootTime();
 
     HistoryRecord record = makeRecord(snapshot, kindSample, QString(), nullptr, {}, now, boot);
@@ -795,12 +920,20 @@ void sampleIfDue(const Snapshot& snapshot) {
     }
     const bool appended = appendUnlocked(record);
     lastSampleAt = now;
+    if (!appended) log(QStringLiteral("history: sample record not written: ") + History::path());
 
     const bool plainSample = !records.isEmpty() && record.kind == kindSample;
-    if (appended && plainSample && records.size() > trimAbove) {
+    const std::optional<QByteArray> newLine = record.toJsonLine();
+    // A file grown past the read limit is trimmed too, to the records that were read.
+    if (appended && newLine && plainSample && (records.size() > trimAbove || loaded.cut)) {
         QList<HistoryRecord> all = records;
         all.append(record);
-        rewriteUnlocked(pruneHistory(all, trimKeep));
+        QList<QByteArray> lines = loaded.lines;
+        lines.append(*newLine);
+        QList<QByteArray> kept;
+        for (const qsizetype i : prunedIndices(all, trimKeep))
+            kept.append(lines[i]);
+        if (!rewriteUnlocked(kept)) log(QStringLiteral("history: trim failed: ") + History::path());
     }
 }
 
@@ -813,19 +946,10 @@ void resetForTest() {
 } // namespace History
 
 QList<HistoryRecord> pruneHistory(const QList<HistoryRecord>& records, qsizetype maximum) {
-    const qsizetype count = records.size();
-    if (count <= maximum) return records;
-    QList<bool> marked(count, false);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (records[i].kind == kindSample) continue;
-        marked[i] = true;
-        if (i > 0) marked[i - 1] = true; // the state just before a reboot or a cleanup
-    }
-    const qsizetype newestFrom = count - maximum;
+    if (records.size() <= maximum) return records;
     QList<HistoryRecord> kept;
-    kept.reserve(maximum + 64);
-    for (qsizetype i = 0; i < count; ++i)
-        if (i >= newestFrom || marked[i]) kept.append(records[i]);
+    for (const qsizetype i : prunedIndices(records, maximum))
+        kept.append(records[i]);
     return kept;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/procfs.h"
 
+#include "platform/rawtext.h"
 #include "platform/readfile.h"
 
 #include <QFile>
@@ -189,7 +190,7 @@ std::optional<ProcEntry> readProcess(int rootFd, qint32 pid, double uptime, bool
         haveCmdline = true;
         comm = commFromCmdline(cmdline, st->name);
     }
-    e.comm = QString::fromUtf8(comm);
+    e.comm = textOfBytes(comm); // names not valid UTF-8 must not merge into one
 
     // Started through a link of another name, the kernel's name is the one the user typed.
     if (isArgsProgram(lastComponent(comm)) || isArgsProgram(st->name)) {

@@ -600,6 +600,13 @@ void sortByBytes(QList<StorageItem>& items) {
                      [](const StorageItem& a, const StorageItem& b) { return a.bytes > b.bytes; });
 }
 
+const QStringList& categories() {
+    static const QStringList names{catBuildCache, catArchives,   catDeviceSupport, catSimulators, catRuntimes,
+                                   catGradle,     catAvd,        catBrowser,       catAppCache,   catUserData,
+                                   catInstallers, catNodeModules, catDownloads,    catModels};
+    return names;
+}
+
 QList<StorageItem> scan(qint64 keepInstallers) {
     Scan s;
     s.now = Clock::now();

@@ -50,6 +50,9 @@ QStringList runningExecutables();
 
 namespace Storage {
 
+// The category names of the scan's items (Korean, as the items carry them), in scan order.
+const QStringList& categories();
+
 // The whole scan. keepInstallers below 1 is read as 2, the default.
 QList<StorageItem> scan(qint64 keepInstallers);
 

@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -300,6 +301,117 @@ private slots:
         QVERIFY(QFile::remove(q.work + "/red"));
         QCOMPARE(job.finish(), 0);
         QVERIFY(q.exists("ran"));
+    }
+
+    // A state folder that is a link, or an entry heavy.sh did not make, is never removed nor
+    // emptied: the job is refused (a linked folder) or runs past it, and says so.
+    void foreignStateIsLeftAlone_data() {
+        QTest::addColumn<QString>("linked"); // "heavy", "slots", "waiting" or empty
+        QTest::addColumn<int>("status");
+        QTest::newRow("heavy is a link") << "heavy" << 125;
+        QTest::newRow("slots is a link") << "slots" << 125;
+        QTest::newRow("waiting is a link") << "waiting" << 125;
+        QTest::newRow("foreign entries in real folders") << "" << 0;
+    }
+    void foreignStateIsLeftAlone() {
+        QFETCH(QString, linked);
+        QFETCH(int, status);
+        QueueHome q;
+        QVERIFY(q.install());
+        kv::writeMaxHeavy(1);
+        pid_t dead = 0;
+        {
+            Job gone(q.home.path(), "/bin/true", {});
+            dead = gone.pid();
+            QCOMPARE(gone.finish(), 0);
+        }
+        const QByteArray deadState = "name=ghost\npid=" + QByteArray::number(dead) + "\n";
+        // A folder of the user's that looks like a queue folder whose jobs all died.
+        const QString elsewhere = q.home.file("photos");
+        const QStringList precious{"a.jpg", "1/info", "1/b.jpg", "slots/1/info", "slots/1/c.jpg",
+                                   "waiting/0000000000000001-" + QString::number(dead), "waiting/d.jpg"};
+        for (const QString& name : precious)
+            QVERIFY(kt::writeFile(elsewhere + "/" + name, name.endsWith("jpg") ? "photo" : deadState));
+        // Inside the real folders: a dead slot holding a photo and a waiting file not named like ours.
+        QVERIFY(kt::writeFile(kv::heavyDir + "/slots/7/info", deadState));
+        QVERIFY(kt::writeFile(kv::heavyDir + "/slots/7/e.jpg", "photo"));
+        QVERIFY(kt::writeFile(kv::heavyDir + "/waiting/notes", deadState));
+        if (!linked.isEmpty()) {
+            const QString at = linked == "heavy" ? kv::heavyDir : kv::heavyDir + "/" + linked;
+            QVERIFY(QDir(at).removeRecursively());
+            QVERIFY(QFile::link(linked == "waiting" ? elsewhere + "/waiting" : elsewhere, at));
+        }
+        auto job = q.runShell("careful", QStringLiteral("touch \"$1/ran\""));
+        QCOMPARE(job->finish(), status);
+        QCOMPARE(q.exists("ran"), status == 0);
+        QVERIFY(!job->errors().isEmpty());
+        for (const QString& name : precious)
+            QVERIFY2(QFileInfo::exists(elsewhere + "/" + name), qPrintable(name));
+        if (linked.isEmpty()) {
+            QVERIFY(QFileInfo::exists(kv::heavyDir + "/slots/7/e.jpg"));
+            QVERIFY(QFileInfo::exists(kv::heavyDir + "/waiting/notes"));
+        }
+    }
+
+    // Killing heavy.sh alone does not free its slot while its command goes on.
+    void slotStaysTakenWhileTheCommandRuns() {
+        QueueHome q;
+        QVERIFY(q.install());
+        kv::writeMaxHeavy(1);
+        auto a = q.runShell("first", QStringLiteral("touch \"$1/a\"; sleep 2; touch \"$1/a-done\""));
+        QVERIFY(waitUntil([&] { return q.exists("a"); }));
+        QCOMPARE(::kill(a->pid(), SIGKILL), 0);
+        QCOMPARE(a->finish(), -1);
+        auto b = q.runShell("second", QStringLiteral("[ -e \"$1/a-done\" ] || exit 9"));
+        QCOMPARE(b->finish(), 0);
+        QVERIFY(waitUntil([&] { return q.entries("slots").isEmpty(); }, 5000));
+    }
+
+    // Nothing in the folder can hold the queue for good, nor make a turn slow.
+    void hostileStateDoesNotWedgeTheQueue_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("slots/1 is a file") << "file";
+        QTest::newRow("slots/1 is a FIFO") << "fifo";
+        QTest::newRow("slots/1 is a link to a folder") << "link";
+        QTest::newRow("waiting entry of another live process") << "reused";
+        QTest::newRow("slot of another live process") << "reused-slot";
+        QTest::newRow("max is 256 KB of blanks") << "max";
+    }
+    void hostileStateDoesNotWedgeTheQueue() {
+        QFETCH(QString, kind);
+        QueueHome q;
+        QVERIFY(q.install());
+        kv::writeMaxHeavy(1);
+        const QString slot1 = kv::heavyDir + "/slots/1";
+        std::unique_ptr<Job> other;
+        QString left; // what must still be there afterwards
+        if (kind == "file") {
+            QVERIFY(kt::writeFile(slot1, "mine"));
+            left = slot1;
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(slot1).constData(), 0600), 0);
+            left = slot1;
+        } else if (kind == "link") {
+            QVERIFY(kt::writeFile(q.home.file("folder/keep"), "x"));
+            QVERIFY(QFile::link(q.home.file("folder"), slot1));
+            left = q.home.file("folder/keep");
+        } else if (kind == "reused" || kind == "reused-slot") {
+            other = std::make_unique<Job>(q.home.path(), "/bin/sleep", QStringList{"30"});
+            const QByteArray state = "name=old\npid=" + QByteArray::number(other->pid()) + "\n";
+            left = kind == "reused" ? kv::heavyDir + "/waiting/0000000000000001-1"
+                                    : kv::heavyDir + "/slots/1/info";
+            QVERIFY(kt::writeFile(left, state));
+            left.clear(); // a stale entry of ours, which may go
+        } else {
+            QVERIFY(kt::writeFile(kv::heavyDir + "/max", QByteArray(256 * 1024, ' ') + "1\n"));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        auto job = q.runShell("goes", QStringLiteral("touch \"$1/ran\""));
+        QCOMPARE(job->finish(8000), 0);
+        QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(q.exists("ran"));
+        if (!left.isEmpty()) QVERIFY2(QFileInfo::exists(left) || QFileInfo(left).isSymLink(), qPrintable(left));
     }
 
     // heavy.sh reads `max` by the program's rule.

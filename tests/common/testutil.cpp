@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +24,40 @@ QString screenshotDir() {
     const QString dir = QStringLiteral(KELVRIN_SOURCE_DIR "/build/screenshots");
     QDir().mkpath(dir);
     return dir;
+}
+
+bool makeHostileEntry(const QString& path, const QString& kind) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (kind == QLatin1String("fifo")) return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("link to /dev/zero")) return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("folder")) return QDir().mkpath(path);
+    return false;
+}
+
+LockHolder::LockHolder(const QString& path)
+    : dir_(std::make_unique<QTemporaryDir>()), process_(std::make_unique<QProcess>()) {
+    const QString ready = dir_->filePath(QStringLiteral("ready"));
+    // A session of its own, so the sleep that inherits the locked descriptor goes with flock.
+    process_->setChildProcessModifier([] { ::setsid(); });
+    process_->start(QStringLiteral("/usr/bin/flock"),
+                    {QStringLiteral("-x"), path, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                     QStringLiteral("touch \"$0\"; exec sleep 120"), ready});
+    if (!process_->waitForStarted(5000)) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(ready) && waited.elapsed() < 5000)
+        QThread::msleep(10);
+    holding_ = QFile::exists(ready);
+}
+
+LockHolder::~LockHolder() { release(); }
+
+void LockHolder::release() {
+    if (process_->processId() > 0) {
+        ::kill(-static_cast<pid_t>(process_->processId()), SIGKILL); // flock and the sleep
+        process_->waitForFinished(5000);
+    }
+    holding_ = false;
 }
 
 bool writeFile(const QString& path, const QByteArray& data) {

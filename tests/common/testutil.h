@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests: temporary homes, files with real blocks, fixture paths.
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -18,6 +19,27 @@ bool writeFile(const QString& path, const QByteArray& data);
 bool makeSizedFile(const QString& path, qint64 bytes);
 // Sets a file's modification time to the given seconds since 1970.
 bool setMtime(const QString& path, double secondsSince1970);
+
+// Puts what a careless user or a hostile program might leave at path in place of a file:
+// "fifo", "link to /dev/zero" or "folder". False when it cannot (or for another kind).
+bool makeHostileEntry(const QString& path, const QString& kind);
+
+// Another process holding an exclusive flock on path (a child of flock(1) in a session of its
+// own) until this object goes; holding() tells whether it took the lock.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& path);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool holding() const { return holding_; }
+    void release();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> process_;
+    bool holding_ = false;
+};
 
 // Sets the interface language in the current home's settings ("ko", "en", "de", ...).
 void useLanguage(const QString& code);

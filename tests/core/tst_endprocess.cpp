@@ -153,6 +153,62 @@ private slots:
         stop(child);
     }
 
+    // The one SIGTERM path of endProcess and the plans' runs: only the checked instance is hit,
+    // also when its pid is given to another process between the check and the signal.
+    void terminateIfSame_data() {
+        QTest::addColumn<QString>("kase");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("childEnds");
+        using R = kv::TerminateResult;
+        QTest::newRow("the same instance") << "same" << int(R::sent) << true;
+        QTest::newRow("start time unknown") << "no start" << int(R::sent) << true;
+        QTest::newRow("another executable") << "exe" << int(R::changed) << false;
+        QTest::newRow("a later start") << "start" << int(R::changed) << false;
+        QTest::newRow("refused by the caller") << "refused" << int(R::refused) << false;
+        QTest::newRow("ended and reaped") << "reaped" << int(R::gone) << false;
+        QTest::newRow("pid reused after the check") << "reused" << int(R::gone) << false;
+    }
+    void terminateIfSame() {
+        QFETCH(QString, kase);
+        QFETCH(int, result);
+        QFETCH(bool, childEnds);
+        QProcess child;
+        QVERIFY(startSleeper(child, sleeper_, {"30"}));
+        kv::DashProc d = procOf(child);
+        QVERIFY(!d.comm.isEmpty() && d.startTicks > 0);
+        if (kase == "no start") d.startTicks = 0;
+        if (kase == "exe") d.comm = "/opt/other/tool";
+        if (kase == "start") d.startTicks += 1;
+        if (kase == "reaped") stop(child);
+        QProcess reuser; // the process that gets the checked pid
+        bool reused = false;
+        const auto mayEnd = [&] {
+            if (kase == "refused") return false;
+            if (kase != "reused") return true;
+            stop(child);
+            QFile lastPid("/proc/sys/kernel/ns_last_pid");
+            for (int attempt = 0; attempt < 50 && !reused; ++attempt) {
+                if (!lastPid.open(QIODevice::WriteOnly)) break;
+                lastPid.write(QByteArray::number(d.pid - 1));
+                lastPid.close();
+                if (!startSleeper(reuser, sleeper_, {"30"})) break;
+                reused = static_cast<qint32>(reuser.processId()) == d.pid;
+                if (!reused) stop(reuser);
+            }
+            return true;
+        };
+        const kv::TerminateResult got = kv::terminateIfSame(d.pid, d.comm, d.startTicks, mayEnd);
+        if (kase == "reused" && !reused) QSKIP("the pid could not be handed to another process here");
+        QCOMPARE(int(got), result);
+        if (kase == "reused") {
+            QVERIFY(!reuser.waitForFinished(300)); // the newcomer heard nothing
+            stop(reuser);
+            return;
+        }
+        if (kase != "reaped") QCOMPARE(child.waitForFinished(childEnds ? 5000 : 300), childEnds);
+        stop(child);
+    }
+
     void alreadyEndedProcess() {
         kt::TempHome home;
         kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -199,7 +201,9 @@ private slots:
             << QByteArray(line("\"\"")).replace("\"t\":1", "\"t\":1e999") << false << "";
         QTest::newRow("raw line feed in a string") << line("\"a\nb\"") << false << "";
         QTest::newRow("unknown escape") << line("\"\\x41\"") << false << "";
-        QTest::newRow("lone surrogate") << line("\"\\udc00\"") << false << "";
+        QTest::newRow("lone low surrogate") << line("\"\\udc00\"") << true << QStringLiteral("\uFFFD");
+        QTest::newRow("high surrogate before text") << line("\"\\ud800x\\u0041\"") << true
+                                                     << QStringLiteral("\uFFFDxA");
         QTest::newRow("single quotes") << json(line("''")).replace("\"", "'") << false << "";
         QTest::newRow("invalid byte in a string") << line("\"\xff\"") << false << "";
         QTest::newRow("deeply nested junk")
@@ -600,6 +604,101 @@ private slots:
         QCOMPARE(r.plans, QStringList{kv::cleanupPlanSims});
         const auto plain = kv::HistoryRecord::make(after, "sample", "");
         QVERIFY(!plain.preSwapUsed && !plain.preCompressed && !plain.preDiskFree && !plain.preKernel);
+    }
+
+    // A hostile history or lock file neither hangs nor floods: reading gives at once what it can,
+    // writing gives up within a bound and says so, and what the link leads to is not touched.
+    void hostileFiles_data() {
+        QTest::addColumn<QString>("which"); // the history file or its lock file
+        QTest::addColumn<QString>("kind");
+        for (const char* which : {"history", "lock"})
+            for (const char* kind : {"fifo", "link to /dev/zero", "folder", "unreadable", "held"}) {
+                if (QByteArray(which) == "history" && QByteArray(kind) == "held") continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
+            }
+    }
+    void hostileFiles() {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        if (kind == "unreadable" && ::geteuid() == 0) QSKIP("root reads every file");
+        writeHistory(lines(history(2)));
+        const QString path = which == "history" ? kv::History::path() : kv::History::path() + ".lock";
+        QFile::remove(path);
+        std::unique_ptr<kt::LockHolder> holder;
+        if (kind == "unreadable") {
+            QVERIFY(kt::writeFile(path, ""));
+            QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+        } else if (kind == "held") {
+            holder = std::make_unique<kt::LockHolder>(path);
+            QVERIFY(holder->holding());
+        } else {
+            QVERIFY(kt::makeHostileEntry(path, kind));
+        }
+        const bool lockOnly = which == "lock";
+
+        QElapsedTimer timer;
+        timer.start();
+        const auto loaded = kv::History::load();
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(loaded.size(), lockOnly ? 2 : 0);
+
+        timer.restart();
+        QVERIFY(!kv::History::append(record("clean", now, "lost")));
+        kv::History::sampleIfDue(kv::Snapshot());
+        QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+        if (kind == "link to /dev/zero") QVERIFY(QFileInfo(path).isSymLink());
+        if (lockOnly) QCOMPARE(kv::History::load().size(), 2); // nothing was written without the lock
+
+        if (kind == "held") {
+            holder->release();
+            QVERIFY(kv::History::append(record("clean", now, "after")));
+            QCOMPARE(kv::History::load().last().note, QStringLiteral("after"));
+        }
+    }
+
+    // A history grown huge (here 1 GB of NUL bytes from a crash, sparse) costs a bounded read
+    // from its end: the newest records are the ones loaded.
+    void hugeFileIsReadFromItsEnd() {
+        QVERIFY(QDir().mkpath(kv::supportDir));
+        QFile file(kv::History::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 30));
+        QVERIFY(file.seek(file.size()));
+        QVERIFY(file.write("\n" + lines(history(2))) > 0);
+        file.close();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(notes(kv::History::load()), QStringList({"0", "1"}));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // The next sample trims it to what was read.
+        kv::History::sampleIfDue(kv::Snapshot());
+        QVERIFY(QFileInfo(kv::History::path()).size() < 4096);
+        QCOMPARE(notes(kv::History::load()), QStringList({"0", "1", ""}));
+    }
+
+    // The trim keeps every kept line as it was written: keys of other versions, number forms and
+    // a lone surrogate escape included.
+    void trimKeepsLinesAsWritten_data() {
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray rest = json("'kind':'clean','swapUsed':1,'swapTotal':2,'compressed':3,'diskFree':4,"
+                                     "'kernel':2,'bootTime':1700000000");
+        QTest::newRow("keys of another version")
+            << "{\"t\":1900000000," + rest + json(",'note':'n','future':{'a':[1,'b',null]},'x':true}");
+        QTest::newRow("lone surrogate escape") << "{\"t\":1900000000," + rest + json(",'note':'cut \\udc00'}");
+        QTest::newRow("number forms and key order")
+            << json("{'note':'n','t':1.9e9,'kind':'boot','swapUsed':1.0,'swapTotal':2E0,'compressed':3,"
+                    "'diskFree':4,'kernel':2,'bootTime':1700000000}");
+    }
+    void trimKeepsLinesAsWritten() {
+        QFETCH(QByteArray, line);
+        QVERIFY(kv::HistoryRecord::fromJsonLine(line).has_value());
+        QByteArray file = lines(history(3001));
+        file.insert(file.indexOf('\n', file.size() - 2000) + 1, line + '\n'); // among the newest
+        writeHistory(file);
+        kv::History::sampleIfDue(kv::Snapshot());
+        const QByteArray text = readAll(kv::History::path());
+        QVERIFY(text.count('\n') < 1600); // trimmed
+        QVERIFY2(text.contains('\n' + line + '\n'), text.right(3000).constData());
     }
 
     // The command-line cleanup appends while the app trims: every appended record survives. Two

@@ -3,8 +3,11 @@
 #include "testutil.h"
 
 #include "core/levels.h"
+#include "storage/storage.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -19,10 +22,13 @@ namespace {
 struct Run {
     int status = -1;
     QStringList lines;
+    QString errors;
+    qint64 ms = 0; // how long it ran
 };
 
-// Runs build/kelvrin with home as its home folder, the interface language set to Korean.
-Run runKelvrin(const QString& home, const QStringList& args) {
+// Runs build/kelvrin with home as its home folder, the interface language set to Korean; extra
+// entries are set in (or, with an empty value, removed from) its environment.
+Run runKelvrin(const QString& home, const QStringList& args, const QHash<QString, QString>& extra = {}) {
     const QString conf = home + "/.config/Kelvrin/Kelvrin.conf";
     if (!QFile::exists(conf))
         kt::writeFile(conf, "[General]\nappLang=ko\n");
@@ -32,17 +38,28 @@ Run runKelvrin(const QString& home, const QStringList& args) {
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_DATA_HOME", home + "/.local/share");
     env.insert("XDG_CACHE_HOME", home + "/.cache");
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
     p.start(kt::buildDir() + "/kelvrin", args);
     Run r;
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
+        r.ms = timer.elapsed();
         return r;
     }
+    r.ms = timer.elapsed();
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.errors = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 
@@ -147,6 +164,27 @@ private slots:
         QCOMPARE(r.lines.first().startsWith(firstLinePrefix), prefixExpected);
     }
 
+    // Without a display the window is not tried: one line says so and names the modes that work.
+    void noDisplaySaysSo_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no arguments") << QStringList{};
+        QTest::newRow("an argument no mode takes") << QStringList{"--verbose"};
+        QTest::newRow("--plan without --snapshot") << QStringList{"--plan"};
+        QTest::newRow("--clean without a kind") << QStringList{"--clean"};
+    }
+    void noDisplaySaysSo() {
+        QFETCH(QStringList, args);
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.lines.isEmpty());
+        const QStringList errorLines = r.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 1);
+        QVERIFY2(errorLines[0].contains("화면") && errorLines[0].contains("--snapshot") &&
+                     errorLines[0].contains("--menu") && errorLines[0].contains("--clean"),
+                 qPrintable(r.errors));
+    }
+
     void planSectionsPrintEveryHeader() {
         QTemporaryDir home;
         const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
@@ -160,6 +198,47 @@ private slots:
         QCOMPARE(r.lines.filter(QRegularExpression("^저장 공간 찾기\\(크기 큰 순\\) 비울 수 있는 합계 0KB, 목록 전체 0KB$")).size(), 1);
         // Measuring writes no history; only cleanups and the app do.
         QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
+    }
+
+    // A history or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock another
+    // process holds, costs --snapshot --plan no time: it prints its sections as usual.
+    void planSurvivesHostileHistory_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("kind");
+        for (const char* which : {"history.jsonl", "history.jsonl.lock"})
+            for (const char* kind : {"fifo", "link to /dev/zero", "folder", "held"}) {
+                if (QByteArray(which) == "history.jsonl" && QByteArray(kind) == "held") continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
+            }
+    }
+    void planSurvivesHostileHistory() {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        static qint64 normalMs = -1;
+        if (normalMs < 0) {
+            QTemporaryDir plain;
+            const Run r = runKelvrin(plain.path(), {"--snapshot", "--plan"});
+            QCOMPARE(r.status, 0);
+            normalMs = r.ms;
+        }
+        QTemporaryDir home;
+        const QString support = home.path() + "/Library/Application Support/Sarvetta";
+        QVERIFY(QDir().mkpath(support));
+        const QString path = support + "/" + which;
+        std::unique_ptr<kt::LockHolder> holder;
+        if (kind == "held") {
+            QVERIFY(kt::writeFile(support + "/history.jsonl", ""));
+            holder = std::make_unique<kt::LockHolder>(path);
+            QVERIFY(holder->holding());
+        } else {
+            QVERIFY(kt::makeHostileEntry(path, kind));
+        }
+        const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.ms < 2 * normalMs + 3000, qPrintable(QStringLiteral("%1 ms, normally %2 ms").arg(r.ms).arg(normalMs)));
+        QCOMPARE(r.lines.filter(QRegularExpression("^계획 \\[")).size(), 4);
+        QCOMPARE(r.lines.filter(QRegularExpression("^효과: ")).size(), 2);
+        if (kind == "link to /dev/zero") QVERIFY(QFileInfo(path).isSymLink());
     }
 };
 
@@ -198,6 +277,22 @@ private slots:
         QVERIFY(historyKinds(home.path()).isEmpty());
     }
 
+    // What the command line was given is printed as one line, its control characters escaped.
+    void unknownKindIsPrintedAsOneLine_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line feed") << "sims\n결과: fake" << "sims\\n결과: fake";
+        QTest::newRow("escape sequence") << "x\x1b[2Jy" << "x\\x1b[2Jy";
+    }
+    void unknownKindIsPrintedAsOneLine() {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), {"--clean", kind});
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.lines, QStringList({"모르는 종류: " + shown}));
+    }
+
     void storageMovesTheChosenItems_data() {
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<bool>("derivedMoved");
@@ -208,6 +303,8 @@ private slots:
         QTest::newRow("empty word") << QStringList{"--only", ""} << false << false;
         QTest::newRow("only a comma") << QStringList{"--only", ","} << false << false;
         QTest::newRow("--only last is no filter") << QStringList{"--only"} << true << true;
+        QTest::newRow("an English word") << QStringList{"--only", "gradle"} << false << false;
+        QTest::newRow("one word matches, one does not") << QStringList{"--only", "기기 지원,derived"} << false << true;
     }
     void storageMovesTheChosenItems() {
         QFETCH(QStringList, extra);
@@ -232,6 +329,46 @@ private slots:
         QCOMPARE(QFileInfo::exists(trash + "/files/Proj-abcdef"), derivedMoved);
         QCOMPARE(QFileInfo::exists(trash + "/info/Proj-abcdef.trashinfo"), derivedMoved);
         QCOMPARE(historyKinds(home), QStringList({"clean"}));
+        // Each word that matches no category is named on standard error with the names it can match.
+        const QStringList words = extra.size() == 2 ? extra[1].split(',') : QStringList();
+        QStringList unmatched;
+        for (const QString& word : words)
+            if (word.isEmpty() || !kv::Storage::categories().join('\n').contains(word))
+                unmatched << word;
+        const QStringList errorLines = r.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), unmatched.size());
+        for (qsizetype i = 0; i < unmatched.size(); ++i) {
+            QVERIFY2(errorLines[i].startsWith("--only: \"" + unmatched[i] + "\""), qPrintable(errorLines[i]));
+            QVERIFY(errorLines[i].contains("그레이들 캐시") && errorLines[i].contains("node_modules"));
+        }
+    }
+
+    // A cleanup whose record cannot be written does its work, prints its results, then says the
+    // record is missing and exits 1.
+    void aLostRecordIsReported_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("history is a folder") << "history.jsonl" << "folder";
+        QTest::newRow("history links to /dev/zero") << "history.jsonl" << "link to /dev/zero";
+        QTest::newRow("lock is a FIFO") << "history.jsonl.lock" << "fifo";
+    }
+    void aLostRecordIsReported() {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const QString support = home + "/Library/Application Support/Sarvetta";
+        QVERIFY(QDir().mkpath(support));
+        const QString path = support + "/" + which;
+        QVERIFY(kt::makeHostileEntry(path, kind));
+
+        const Run r = runKelvrin(home, {"--clean", "storage"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.lines.filter(QRegularExpression("^결과: ")).size(), 1);
+        QVERIFY(r.lines.last().startsWith("한 뒤: 스왑 "));
+        QVERIFY2(r.errors.startsWith("기록 실패: "), qPrintable(r.errors));
+        QVERIFY(!QFileInfo::exists(derivedData(home)));
     }
 };
 

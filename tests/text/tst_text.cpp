@@ -255,6 +255,23 @@ private slots:
         QCOMPARE(kv::fillFormat(format, values), text);
     }
 
+    // One pass over the format: what a value brings is never read as a placeholder.
+    void valuesAreNotPlaceholders_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("%1") << "a%1b";
+        QTest::newRow("%@") << "%@";
+        QTest::newRow("%d") << "%d%ld%lld";
+        QTest::newRow("%.1f") << "%.1f%f";
+        QTest::newRow("%%") << "%%";
+    }
+    void valuesAreNotPlaceholders() {
+        QFETCH(QString, value);
+        QCOMPARE(kv::fillText(QStringLiteral("[%@] %@ (%d)"), value, value, 7),
+                 "[" + value + "] " + value + " (7)");
+        QCOMPARE(kv::localizedFormat(QStringLiteral("%@ uses %@"), value, QStringLiteral("1GB")),
+                 value + " uses 1GB");
+    }
+
     void localizedFormatTranslatesFirst() {
         setAppLang(QStringLiteral("de"));
         QCOMPARE(kv::localizedFormat(QStringLiteral("Largest app: %@ %@"), QStringLiteral("Xcode"), "2.0GB"),

@@ -53,6 +53,12 @@ inline QVariant formatValue(QStringView value) {
 }
 } // namespace detail
 
+// Fills a text that is not translated (the command line's Korean lines) in one pass, so a value
+// holding "%1", "%@" or "%d" is written as it is and never read as a placeholder.
+template <class... Args> QString fillText(const QString& format, const Args&... values) {
+    return fillFormat(format, QVariantList{detail::formatValue(values)...});
+}
+
 // Translates the English format first, then fills it, so a translation keeps the English placeholders.
 template <class... Args> QString localizedFormat(const QString& format, const Args&... values) {
     return fillFormat(translate(format), QVariantList{detail::formatValue(values)...});
