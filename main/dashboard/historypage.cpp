@@ -70,12 +70,12 @@ struct Kind {
 
 const QList<Kind>& kinds() {
     static const QList<Kind> all{
-        {cleanupPlanSims, QStringLiteral("시뮬레이터"), {}, "시뮬레이터", "Simulator"},
-        {cleanupPlanProcs, QStringLiteral("빌드"), {}, "빌드 도구", "Build tools"},
-        {cleanupPlanStorage, QStringLiteral("저장 공간"), {}, "저장 공간", "Storage"},
+        {cleanupPlanSims, QStringLiteral("시뮬레이터"), {}, "시뮬레이터", KV_EN_C("Simulator")},
+        {cleanupPlanProcs, QStringLiteral("빌드"), {}, "빌드 도구", KV_EN_C("Build tools")},
+        {cleanupPlanStorage, QStringLiteral("저장 공간"), {}, "저장 공간", KV_EN_C("Storage")},
         {cleanupPlanDevs, QStringLiteral("Gradle"), QStringLiteral("에뮬"), "Gradle·에뮬레이터",
-         "Gradle, emulator"},
-        {cleanupPlanTrash, QStringLiteral("휴지통 비우기"), {}, "휴지통", "Trash"},
+         KV_EN_C("Gradle, emulator")},
+        {cleanupPlanTrash, QStringLiteral("휴지통 비우기"), {}, "휴지통", KV_EN_C("Trash")},
     };
     return all;
 }
@@ -183,24 +183,27 @@ void HistoryView::rebuild() {
              "메모리가 모자랄 때 디스크를 임시 메모리로 빌려 쓴 양입니다. 높으면 메모리가 부족했다는 뜻이고 "
              "앱이 "
              "느려집니다. 낮을수록 좋습니다.",
-             "Disk space borrowed as temporary memory when RAM runs short. High means memory was short and "
-             "apps "
-             "slow down. Lower is better.",
+             KV_EN_C("Disk space borrowed as temporary memory when RAM runs short. High means memory was "
+                     "short and "
+                     "apps "
+                     "slow down. Lower is better."),
              &HistPoint::swapGB, ui::purple()},
             {"hist.comp",
              "메모리를 아끼려고 눌러서 담아 둔 데이터의 양입니다. 높으면 메모리가 빠듯해 맥이 압축에 애쓰고 "
              "있다는 "
              "뜻입니다. 낮을수록 여유롭습니다.",
-             "Data squeezed to save RAM. High means the Mac is working to make room. Lower means more "
-             "breathing "
-             "room.",
+             KV_EN_C(
+                 "Data squeezed to save RAM. High means the Mac is working to make room. Lower means more "
+                 "breathing "
+                 "room."),
              &HistPoint::compGB, ui::teal()},
             {"hist.disk",
              "저장공간에 남은 빈 용량입니다. 높을수록 좋습니다. 너무 낮으면 스왑을 쓸 자리도 없어 맥 전체가 "
              "느려집니다.",
-             "Free storage left. Higher is better. When too low there is no room for swap and the whole Mac "
-             "slows "
-             "down.",
+             KV_EN_C("Free storage left. Higher is better. When too low there is no room for swap and the "
+                     "whole Mac "
+                     "slows "
+                     "down."),
              &HistPoint::diskGB, ui::blue()},
         };
         for (const Trend& trend : trends) {

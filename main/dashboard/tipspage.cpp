@@ -28,12 +28,12 @@ constexpr int tileSide = 46;
 
 // clang-format off
 const InfoRow tipRows[] = {
-    {"circle.lefthalf.filled", ui::green, "Watch the color, not the number", "숫자 말고 색을 보세요", "A full-looking memory is normal while pressure stays green. Act only on yellow or red.", "메모리가 꽉 차 보여도 압박이 초록이면 정상입니다. 노랑이나 빨강일 때만 조치하면 됩니다."},
-    {"safari", ui::blue, "Close tabs you are not using", "안 쓰는 탭부터 닫기", "Every tab uses its own memory. Close the ones you do not need now, or bookmark them.", "탭마다 메모리를 따로 씁니다. 지금 필요 없는 탭은 닫거나 북마크로 옮기세요."},
-    {"hammer", ui::orange, "Quit dev tools after use", "개발 도구는 쓰고 나면 끄기", "Simulators, emulators, Gradle and dev servers hold memory while idle. Start them again when needed.", "시뮬레이터, 에뮬레이터, Gradle, 개발 서버는 켜 두기만 해도 메모리를 차지합니다. 필요할 때 다시 켜면 됩니다."},
-    {"internaldrive", ui::purple, "Keep 20 GB of disk free", "디스크 여유 20GB 이상", "The Mac spills memory onto disk. When the disk is tight, everything slows down.", "맥은 부족한 메모리를 디스크로 메웁니다. 디스크가 빠듯하면 전체가 느려집니다."},
-    {"power", ui::red, "Restart only when needed", "재부팅은 필요할 때만", "No need to restart every few days. Do it when this app recommends it.", "며칠마다 할 필요 없습니다. 이 앱이 권장할 때만 하면 충분합니다."},
-    {"xmark.app", ui::gray, "Real room comes from closing apps", "여유는 안 쓰는 앱을 닫을 때 생깁니다", "Clearing caches only changes the number for a moment. Closing apps and tabs you no longer use is what frees memory.", "캐시를 비우면 숫자만 잠깐 달라 보입니다. 쓰지 않는 앱과 탭을 닫아야 메모리가 실제로 확보됩니다."},
+    {"circle.lefthalf.filled", ui::green, KV_EN_C("Watch the color, not the number"), "숫자 말고 색을 보세요", KV_EN_C("A full-looking memory is normal while pressure stays green. Act only on yellow or red."), "메모리가 꽉 차 보여도 압박이 초록이면 정상입니다. 노랑이나 빨강일 때만 조치하면 됩니다."},
+    {"safari", ui::blue, KV_EN_C("Close tabs you are not using"), "안 쓰는 탭부터 닫기", KV_EN_C("Every tab uses its own memory. Close the ones you do not need now, or bookmark them."), "탭마다 메모리를 따로 씁니다. 지금 필요 없는 탭은 닫거나 북마크로 옮기세요."},
+    {"hammer", ui::orange, KV_EN_C("Quit dev tools after use"), "개발 도구는 쓰고 나면 끄기", KV_EN_C("Simulators, emulators, Gradle and dev servers hold memory while idle. Start them again when needed."), "시뮬레이터, 에뮬레이터, Gradle, 개발 서버는 켜 두기만 해도 메모리를 차지합니다. 필요할 때 다시 켜면 됩니다."},
+    {"internaldrive", ui::purple, KV_EN_C("Keep 20 GB of disk free"), "디스크 여유 20GB 이상", KV_EN_C("The Mac spills memory onto disk. When the disk is tight, everything slows down."), "맥은 부족한 메모리를 디스크로 메웁니다. 디스크가 빠듯하면 전체가 느려집니다."},
+    {"power", ui::red, KV_EN_C("Restart only when needed"), "재부팅은 필요할 때만", KV_EN_C("No need to restart every few days. Do it when this app recommends it."), "며칠마다 할 필요 없습니다. 이 앱이 권장할 때만 하면 충분합니다."},
+    {"xmark.app", ui::gray, KV_EN_C("Real room comes from closing apps"), "여유는 안 쓰는 앱을 닫을 때 생깁니다", KV_EN_C("Clearing caches only changes the number for a moment. Closing apps and tabs you no longer use is what frees memory."), "캐시를 비우면 숫자만 잠깐 달라 보입니다. 쓰지 않는 앱과 탭을 닫아야 메모리가 실제로 확보됩니다."},
 };
 // clang-format on
 

@@ -269,41 +269,45 @@ QString vendorFromCopyright(const QString& copyright, const QString& bid) {
 }
 
 QString appCategoryName(const QString& raw) {
-    static const QHash<QString, QString> korean{
-        {QStringLiteral("developer-tools"), QStringLiteral("개발 도구")},
-        {QStringLiteral("productivity"), QStringLiteral("생산성")},
-        {QStringLiteral("utilities"), QStringLiteral("유틸리티")},
-        {QStringLiteral("social-networking"), QStringLiteral("소셜 네트워크")},
-        {QStringLiteral("games"), QStringLiteral("게임")},
-        {QStringLiteral("graphics-design"), QStringLiteral("그래픽 디자인")},
-        {QStringLiteral("music"), QStringLiteral("음악")},
-        {QStringLiteral("video"), QStringLiteral("동영상")},
-        {QStringLiteral("business"), QStringLiteral("비즈니스")},
-        {QStringLiteral("education"), QStringLiteral("교육")},
-        {QStringLiteral("finance"), QStringLiteral("금융")},
-        {QStringLiteral("photography"), QStringLiteral("사진")},
-        {QStringLiteral("entertainment"), QStringLiteral("엔터테인먼트")},
-        {QStringLiteral("news"), QStringLiteral("뉴스")},
-        {QStringLiteral("reference"), QStringLiteral("참고 자료")},
-        {QStringLiteral("lifestyle"), QStringLiteral("라이프스타일")},
-        {QStringLiteral("healthcare-fitness"), QStringLiteral("건강·운동")},
-        {QStringLiteral("travel"), QStringLiteral("여행")},
-        {QStringLiteral("sports"), QStringLiteral("스포츠")},
-        {QStringLiteral("weather"), QStringLiteral("날씨")},
-        {QStringLiteral("medical"), QStringLiteral("의료")},
-        {QStringLiteral("books"), QStringLiteral("도서")},
-        {QStringLiteral("food-drink"), QStringLiteral("음식")},
-        {QStringLiteral("shopping"), QStringLiteral("쇼핑")},
-        {QStringLiteral("navigation"), QStringLiteral("내비게이션")},
+    // The English name is the key spaced out; it is translated into the other languages.
+    static const QHash<QString, QPair<QString, QString>> names{
+        {QStringLiteral("developer-tools"), {QStringLiteral("개발 도구"), QStringLiteral("developer tools")}},
+        {QStringLiteral("productivity"), {QStringLiteral("생산성"), QStringLiteral("productivity")}},
+        {QStringLiteral("utilities"), {QStringLiteral("유틸리티"), QStringLiteral("utilities")}},
+        {QStringLiteral("social-networking"),
+         {QStringLiteral("소셜 네트워크"), QStringLiteral("social networking")}},
+        {QStringLiteral("games"), {QStringLiteral("게임"), QStringLiteral("games")}},
+        {QStringLiteral("graphics-design"),
+         {QStringLiteral("그래픽 디자인"), QStringLiteral("graphics design")}},
+        {QStringLiteral("music"), {QStringLiteral("음악"), QStringLiteral("music")}},
+        {QStringLiteral("video"), {QStringLiteral("동영상"), QStringLiteral("video")}},
+        {QStringLiteral("business"), {QStringLiteral("비즈니스"), QStringLiteral("business")}},
+        {QStringLiteral("education"), {QStringLiteral("교육"), QStringLiteral("education")}},
+        {QStringLiteral("finance"), {QStringLiteral("금융"), QStringLiteral("finance")}},
+        {QStringLiteral("photography"), {QStringLiteral("사진"), QStringLiteral("photography")}},
+        {QStringLiteral("entertainment"), {QStringLiteral("엔터테인먼트"), QStringLiteral("entertainment")}},
+        {QStringLiteral("news"), {QStringLiteral("뉴스"), QStringLiteral("news")}},
+        {QStringLiteral("reference"), {QStringLiteral("참고 자료"), QStringLiteral("reference")}},
+        {QStringLiteral("lifestyle"), {QStringLiteral("라이프스타일"), QStringLiteral("lifestyle")}},
+        {QStringLiteral("healthcare-fitness"),
+         {QStringLiteral("건강·운동"), QStringLiteral("healthcare fitness")}},
+        {QStringLiteral("travel"), {QStringLiteral("여행"), QStringLiteral("travel")}},
+        {QStringLiteral("sports"), {QStringLiteral("스포츠"), QStringLiteral("sports")}},
+        {QStringLiteral("weather"), {QStringLiteral("날씨"), QStringLiteral("weather")}},
+        {QStringLiteral("medical"), {QStringLiteral("의료"), QStringLiteral("medical")}},
+        {QStringLiteral("books"), {QStringLiteral("도서"), QStringLiteral("books")}},
+        {QStringLiteral("food-drink"), {QStringLiteral("음식"), QStringLiteral("food drink")}},
+        {QStringLiteral("shopping"), {QStringLiteral("쇼핑"), QStringLiteral("shopping")}},
+        {QStringLiteral("navigation"), {QStringLiteral("내비게이션"), QStringLiteral("navigation")}},
     };
     QString rest = raw;
     rest.remove(QStringLiteral("public.app-category."));
     if (rest.isEmpty() || rest.startsWith(QStringLiteral("public."))) return QString();
     QString spaced = rest;
     spaced.replace(QLatin1Char('-'), QLatin1Char(' '));
-    const auto it = korean.constFind(rest);
-    if (it == korean.constEnd()) return spaced;
-    return currentLanguage() == QStringLiteral("ko") ? *it : translate(spaced);
+    const auto it = names.constFind(rest);
+    if (it == names.constEnd()) return spaced;
+    return currentLanguage() == QStringLiteral("ko") ? it->first : translate(it->second);
 }
 
 QString lastUsedLabel(const std::optional<QDateTime>& date) {

@@ -206,6 +206,7 @@ std::optional<QString> literalText(const std::vector<Token>& t, Range r) {
                                         "fromLatin1",
                                         "fromUtf16",
                                         "KV_EN",
+                                        "KV_EN_C",
                                         "kv",
                                         "Qt"};
     static const QSet<QString> punctuation{"(", ")", "::"};
@@ -281,7 +282,7 @@ struct Scanner {
             return;
         }
         // A nested call is read where it stands; a variable comes from a table read elsewhere.
-        static const QSet<QString> calls{"L", "translate", "localizedFormat", "uiText", "KV_EN"};
+        static const QSet<QString> calls{"L", "translate", "localizedFormat", "uiText", "KV_EN", "KV_EN_C"};
         if (t[r.first].kind == Token::identifier && calls.contains(t[r.first].text)) return;
         if (t[r.first].kind == Token::identifier && t[r.first].text == u"kv" && r.first + 2 < r.second &&
             calls.contains(t[r.first + 2].text))
@@ -306,7 +307,8 @@ struct Scanner {
                 const auto args = elements(k + 1);
                 if (token.text == u"L" && args.size() == 2)
                     take(args[1]);
-                else if ((token.text == u"translate" || token.text == u"KV_EN") && args.size() == 1)
+                else if ((token.text == u"translate" || token.text == u"KV_EN" || token.text == u"KV_EN_C") &&
+                         args.size() == 1)
                     take(args[0]);
                 else if (token.text == u"localizedFormat" && !args.empty())
                     take(args[0]);

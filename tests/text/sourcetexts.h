@@ -1,7 +1,7 @@
 #pragma once
 // Gathers from the C++ sources every English text the program can show, so the translation tables
-// can be held against it: the English side of L(ko, en), the argument of translate(...) and
-// KV_EN(...), the format of localizedFormat(...), and the English side of a two-element
+// can be held against it: the English side of L(ko, en), the argument of translate(...),
+// KV_EN(...) and KV_EN_C(...), the format of localizedFormat(...), and the English side of a two-element
 // {Korean, English} list (the tables of texts that are translated where they are shown; a folder
 // such as "/.ollama/models" on the English side is not a text).
 #include <QMap>

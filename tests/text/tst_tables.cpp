@@ -105,11 +105,21 @@ private slots:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("pieces");
-        QTest::newRow("calls, markers and pairs")
-            << "calls" << QStringList{"Memory", "One and two",  "Latin",         "Utf8",
-                                      "plain",  "%@ suffixed",  "Moved %@ (%@)", "Qualified",
-                                      "Chrome", "English side", "Simulators"}
-            << 0;
+        QTest::newRow("calls, markers and pairs") << "calls"
+                                                  << QStringList{"Memory",
+                                                                 "One and two",
+                                                                 "Latin",
+                                                                 "Utf8",
+                                                                 "plain",
+                                                                 "%@ suffixed",
+                                                                 "Moved %@ (%@)",
+                                                                 "Qualified",
+                                                                 "Chrome",
+                                                                 "English side",
+                                                                 "Simulators",
+                                                                 "Row title",
+                                                                 "Row body, on two lines."}
+                                                  << 0;
         QTest::newRow("escapes and raw strings")
             << "escapes" << QStringList{"Tab\there \"q\" \\ \u00e9\nend", "a \"quoted\" )\ntext"} << 0;
         QTest::newRow("not texts") << "ignored" << QStringList{} << 0;

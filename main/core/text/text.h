@@ -14,6 +14,8 @@
 // localizedFormat). The translation tables' test gathers these along with the texts handed to
 // those functions directly and with the English side of {Korean, English} pairs.
 #define KV_EN(text) QStringLiteral(text)
+// The same for a table of plain C strings (const char* fields), which cannot hold a QString.
+#define KV_EN_C(text) text
 
 namespace kv {
 
