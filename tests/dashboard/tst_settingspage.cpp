@@ -258,6 +258,9 @@ private slots:
         QTest::newRow("ko") << QStringLiteral("ko") << false;
         QTest::newRow("en-queue") << QStringLiteral("en") << true;
         QTest::newRow("ko-queue") << QStringLiteral("ko") << true;
+        // Languages whose words run long or use other scripts.
+        for (const char* language : {"de", "ja", "ru", "vi"})
+            QTest::newRow(language) << QString::fromLatin1(language) << false;
     }
     void pictures() {
         QFETCH(QString, language);
