@@ -1,12 +1,17 @@
 #pragma once
 // build/kelvrin-bench: each bench_*.cpp registers a named benchmark that prints its own lines.
 #include <chrono>
+#include <QString>
 #include <functional>
 #include <vector>
 
 namespace kb {
 using Bench = std::function<void()>;
 int registerBench(const char* name, Bench bench);
+
+// Fills home with the storage fixture: about 100,000 small files in the folders the scan
+// sizes, and a few items large enough to be listed. Returns the number of files made.
+int makeScanHome(const QString& home);
 
 // Median wall time in milliseconds of runs calls of fn.
 double medianMs(int runs, const std::function<void()>& fn);

@@ -44,7 +44,10 @@ void big(const QString& path, qint64 bytes) {
     }
 }
 
-void makeHome(const QString& home) {
+} // namespace
+
+int kb::makeScanHome(const QString& home) {
+    filesMade = 0;
     for (int p = 0; p < 20; ++p) {
         fill(home + QStringLiteral("/Library/Developer/Xcode/DerivedData/Project%1-abcdef").arg(p), 2000);
         const QString project = home + QStringLiteral("/Developer/project%1").arg(p);
@@ -61,7 +64,10 @@ void makeHome(const QString& home) {
     big(home + QStringLiteral("/Developer/project0/node_modules/big.bin"), 60LL << 20);
     for (int i = 0; i < 3; ++i)
         big(home + QStringLiteral("/Developer/project1/build/App-%1.dmg").arg(i), 55LL << 20);
+    return filesMade;
 }
+
+namespace {
 
 void benchScan() {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvrin-bench-XXXXXX"));
@@ -71,8 +77,7 @@ void benchScan() {
     }
     const QString savedHome = kv::home;
     const QString home = dir.path();
-    filesMade = 0;
-    makeHome(home);
+    kb::makeScanHome(home);
     kv::initProcessValues(home, false);
 
     qsizetype listed = 0;

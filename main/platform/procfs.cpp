@@ -3,6 +3,7 @@
 #include "platform/readfile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,7 @@ QString sysRootValue = QStringLiteral("/sys");
 
 constexpr qint64 kernelThreadFlag = 0x00200000; // PF_KTHREAD in the flags field of stat
 constexpr qsizetype kernelNameLength = 15;      // the kernel keeps the first 15 bytes of a name
+constexpr qsizetype proportionalFootprints = 8; // processes measured by smaps_rollup per run
 
 double clockTicks() {
     static const long ticks = ::sysconf(_SC_CLK_TCK);
@@ -115,79 +117,171 @@ std::optional<double> readUptime(int rootFd) {
     return parseDouble(text.constData(), text.constData() + text.size());
 }
 
-// Reads one process below the /proc directory rootFd. Absent when it is gone (or, with
-// skipKernelThreads, when it is a kernel thread).
-std::optional<ProcEntry> readProcess(int rootFd, qint32 pid, double uptime, bool withFootprint,
-                                     bool skipKernelThreads) {
-    char path[48];
-    char stat[2048];
-    std::snprintf(path, sizeof path, "%d/stat", pid);
-    const int fd = ::openat(rootFd, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// Reads a small file below dirfd into buf in one call; its length, or -1 when it cannot be read.
+ssize_t readSmall(int dirfd, const char* path, char* buf, size_t size) {
+    const int fd = ::openat(dirfd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
     ssize_t n;
     do {
-        n = ::read(fd, stat, sizeof stat);
+        n = ::read(fd, buf, size);
     } while (n < 0 && errno == EINTR);
     ::close(fd);
-    if (n <= 0) return std::nullopt;
-    std::optional<StatFields> st = parseStat(stat, static_cast<size_t>(n));
-    if (!st) return std::nullopt;
-    // Kernel threads hold no user memory and cannot be asked to quit.
-    if (skipKernelThreads && (st->flags & kernelThreadFlag)) return std::nullopt;
+    return n;
+}
 
+std::optional<StatFields> readStat(int dirfd, const char* path) {
+    char stat[2048];
+    const ssize_t n = readSmall(dirfd, path, stat, sizeof stat);
+    if (n <= 0) return std::nullopt;
+    return parseStat(stat, static_cast<size_t>(n));
+}
+
+// What a process keeps for as long as it runs: read once per process instance. An exec keeps the
+// pid and the start time but gives the kernel a new name, so the name is part of the key too.
+struct Lasting {
+    qint64 startTicks = 0;
+    QByteArray kernelName;
+    QString comm;
+    QString args;
+    bool exeReadable = false;
+};
+
+// The lasting facts of the processes of the last listing, of the /proc root they came from.
+struct LastingCache {
+    QMutex mutex;
+    QString root;
+    QHash<qint32, Lasting> byPid;
+};
+
+LastingCache& lastingCache() {
+    static LastingCache cache;
+    return cache;
+}
+
+ProcEntry entryFrom(qint32 pid, const StatFields& st, double uptime) {
     ProcEntry e;
     e.pid = pid;
-    e.ppid = static_cast<qint32>(st->ppid);
-    e.rssKB = st->rssPages * pageKB();
-    const double started = static_cast<double>(st->startTicks) / clockTicks();
+    e.ppid = static_cast<qint32>(st.ppid);
+    e.rssKB = st.rssPages * pageKB();
+    const double started = static_cast<double>(st.startTicks) / clockTicks();
     e.ageSec = std::max<qint64>(0, static_cast<qint64>(uptime - started));
-    e.cpuSec = static_cast<double>(st->utime + st->stime) / clockTicks();
-    e.startTicks = st->startTicks;
+    e.cpuSec = static_cast<double>(st.utime + st.stime) / clockTicks();
+    e.startTicks = st.startTicks;
+    return e;
+}
 
+// The executable path and, for the programs whose arguments the rules read, the command line of
+// the process whose /proc directory is pidFd. Absent when the process ended while it was read.
+std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
+    Lasting l;
+    l.startTicks = st.startTicks;
+    l.kernelName = st.name;
     QByteArray cmdline;
     bool haveCmdline = false;
     QByteArray comm;
     char link[PATH_MAX];
-    std::snprintf(path, sizeof path, "%d/exe", pid);
-    const ssize_t linkSize = ::readlinkat(rootFd, path, link, sizeof link);
-    const bool exeReadable = linkSize > 0 && linkSize < static_cast<ssize_t>(sizeof link);
-    if (exeReadable) {
+    const ssize_t linkSize = ::readlinkat(pidFd, "exe", link, sizeof link);
+    l.exeReadable = linkSize > 0 && linkSize < static_cast<ssize_t>(sizeof link);
+    if (l.exeReadable) {
         comm = QByteArray(link, linkSize);
         // A binary replaced on disk (an update) while it runs is still the program it was.
         static constexpr QByteArrayView deleted(" (deleted)");
         if (comm.endsWith(deleted)) comm.chop(deleted.size());
         // Started through a link of another name (sh, c++, python3), the link is the program the
         // user knows: take argv[0] when it names that link by an absolute path.
-        if (!agreesWithKernelName(lastComponent(comm), st->name)) {
-            std::snprintf(path, sizeof path, "%d/cmdline", pid);
-            haveCmdline = readFileAt(rootFd, path, cmdline);
-            const QByteArray viaLink = haveCmdline ? commFromCmdline(cmdline, st->name) : QByteArray();
+        if (!agreesWithKernelName(lastComponent(comm), st.name)) {
+            haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
+            const QByteArray viaLink = haveCmdline ? commFromCmdline(cmdline, st.name) : QByteArray();
             if (viaLink.startsWith('/')) comm = viaLink;
         }
     } else {
-        std::snprintf(path, sizeof path, "%d/cmdline", pid);
-        if (!readFileAt(rootFd, path, cmdline)) return std::nullopt; // ended while we read it
+        if (!readFileAt(pidFd, "cmdline", cmdline)) return std::nullopt; // ended while we read it
         haveCmdline = true;
-        comm = commFromCmdline(cmdline, st->name);
+        comm = commFromCmdline(cmdline, st.name);
     }
-    e.comm = QString::fromUtf8(comm);
+    l.comm = QString::fromUtf8(comm);
 
     // Started through a link of another name, the kernel's name is the one the user typed.
-    if (isArgsProgram(lastComponent(comm)) || isArgsProgram(st->name)) {
-        if (!haveCmdline) {
-            std::snprintf(path, sizeof path, "%d/cmdline", pid);
-            haveCmdline = readFileAt(rootFd, path, cmdline);
-        }
-        if (haveCmdline) e.args = argsFromCmdline(cmdline);
+    if (isArgsProgram(lastComponent(comm)) || isArgsProgram(st.name)) {
+        if (!haveCmdline) haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
+        if (haveCmdline) l.args = argsFromCmdline(cmdline);
     }
+    return l;
+}
 
-    // Only our own processes let us read their exe link, and only theirs their memory maps.
-    if (withFootprint && exeReadable) {
-        QByteArray rollup;
-        std::snprintf(path, sizeof path, "%d/smaps_rollup", pid);
-        if (readFileAt(rootFd, path, rollup)) e.footprint = footprintFromSmapsRollup(rollup);
+// Reads one process below the /proc directory rootFd from scratch, its files read relative to its
+// own directory so that they all come from the same process. Absent when it is gone (or, with
+// skipKernelThreads, when it is a kernel thread).
+std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid, double uptime,
+                                                         bool skipKernelThreads) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%d", pid);
+    const int pidFd = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pidFd < 0) return std::nullopt;
+    std::optional<std::pair<ProcEntry, Lasting>> result;
+    const std::optional<StatFields> st = readStat(pidFd, "stat");
+    // Kernel threads hold no user memory and cannot be asked to quit.
+    if (st && !(skipKernelThreads && (st->flags & kernelThreadFlag))) {
+        if (std::optional<Lasting> l = readLasting(pidFd, *st)) {
+            ProcEntry e = entryFrom(pid, *st, uptime);
+            e.comm = l->comm;
+            e.args = l->args;
+            result.emplace(std::move(e), std::move(*l));
+        }
     }
-    return e;
+    ::close(pidFd);
+    return result;
+}
+
+// The non-proportional counterpart of the smaps_rollup footprint, from /proc/[pid]/status:
+// resident anonymous and shared-memory pages plus swap (RssAnon + RssShmem + VmSwap), in bytes.
+std::optional<double> footprintFromStatus(const char* text, size_t size) {
+    std::optional<qint64> anon;
+    qint64 shmem = 0;
+    qint64 swap = 0;
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!eol) eol = end;
+        const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(eol - p)));
+        if (colon) {
+            const QByteArrayView key(p, colon - p);
+            if (key == "RssAnon")
+                anon = parseInt(colon + 1, eol);
+            else if (key == "RssShmem")
+                shmem = parseInt(colon + 1, eol).value_or(0);
+            else if (key == "VmSwap")
+                swap = parseInt(colon + 1, eol).value_or(0);
+        }
+        p = eol + 1;
+    }
+    if (!anon) return std::nullopt;
+    return static_cast<double>(*anon + shmem + swap) * 1024.0;
+}
+
+// Footprints of our own processes: the proportional figure of smaps_rollup for the biggest by
+// resident size (its cost grows with the memory mapped, so it is kept to a few), the cheap status
+// figure for the others.
+void readFootprints(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& own) {
+    QList<qsizetype> order = own;
+    std::sort(order.begin(), order.end(), [&list](qsizetype a, qsizetype b) {
+        return list[a].rssKB != list[b].rssKB ? list[a].rssKB > list[b].rssKB : list[a].pid < list[b].pid;
+    });
+    char path[48];
+    QByteArray rollup;
+    char status[4096];
+    for (qsizetype rank = 0; rank < order.size(); ++rank) {
+        ProcEntry& e = list[order[rank]];
+        if (rank < proportionalFootprints) {
+            std::snprintf(path, sizeof path, "%d/smaps_rollup", e.pid);
+            if (readFileAt(rootFd, path, rollup)) e.footprint = footprintFromSmapsRollup(rollup);
+            if (e.footprint) continue;
+        }
+        std::snprintf(path, sizeof path, "%d/status", e.pid);
+        const ssize_t n = readSmall(rootFd, path, status, sizeof status);
+        if (n > 0) e.footprint = footprintFromStatus(status, static_cast<size_t>(n));
+    }
 }
 
 std::optional<qint32> pidFromName(const char* name) {
@@ -228,24 +322,74 @@ bool isArgsProgramName(const QString& name) {
 }
 
 QList<ProcEntry> listProcesses(bool withFootprints) {
-    const QByteArray root = QFile::encodeName(procRoot());
-    DIR* dir = ::opendir(root.constData());
+    const QString rootPath = procRoot();
+    DIR* dir = ::opendir(QFile::encodeName(rootPath).constData());
     if (!dir) return {};
     const int rootFd = ::dirfd(dir);
     const std::optional<double> uptime = readUptime(rootFd);
     QList<ProcEntry> list;
+    QList<qsizetype> own; // the processes whose exe link we may read: only theirs smaps_rollup
     if (uptime) {
-        list.reserve(512);
+        LastingCache& cache = lastingCache();
+        QMutexLocker lock(&cache.mutex);
+        if (cache.root != rootPath) {
+            cache.byPid.clear();
+            cache.root = rootPath;
+        }
+        QHash<qint32, Lasting> seen;
+        seen.reserve(cache.byPid.size() + 64);
+        list.reserve(cache.byPid.size() + 64);
+        char path[32];
         while (const dirent* entry = ::readdir(dir)) {
             const std::optional<qint32> pid = pidFromName(entry->d_name);
             if (!pid) continue;
-            if (std::optional<ProcEntry> e = readProcess(rootFd, *pid, *uptime, withFootprints, true))
-                list.append(std::move(*e));
+            // A known process costs one read of its stat file.
+            const auto known = cache.byPid.constFind(*pid);
+            if (known != cache.byPid.constEnd()) {
+                std::snprintf(path, sizeof path, "%d/stat", *pid);
+                const std::optional<StatFields> st = readStat(rootFd, path);
+                if (!st) continue; // ended
+                if (st->startTicks == known->startTicks && st->name == known->kernelName) {
+                    ProcEntry e = entryFrom(*pid, *st, *uptime);
+                    e.comm = known->comm;
+                    e.args = known->args;
+                    if (known->exeReadable) own.append(list.size());
+                    list.append(std::move(e));
+                    seen.insert(*pid, *known);
+                    continue;
+                }
+            }
+            // New, or the pid now belongs to another process (or program, after an exec).
+            if (auto read = readProcess(rootFd, *pid, *uptime, true)) {
+                if (read->second.exeReadable) own.append(list.size());
+                list.append(std::move(read->first));
+                seen.insert(*pid, std::move(read->second));
+            }
         }
+        cache.byPid = std::move(seen);
+        if (withFootprints) readFootprints(rootFd, list, own);
     }
     ::closedir(dir);
     std::sort(list.begin(), list.end(), [](const ProcEntry& a, const ProcEntry& b) { return a.pid < b.pid; });
     return list;
+}
+
+QStringList commandLines() {
+    QStringList lines;
+    DIR* dir = ::opendir(QFile::encodeName(procRoot()).constData());
+    if (!dir) return lines;
+    const int rootFd = ::dirfd(dir);
+    char path[32];
+    QByteArray cmdline;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::optional<qint32> pid = pidFromName(entry->d_name);
+        if (!pid) continue;
+        std::snprintf(path, sizeof path, "%d/cmdline", *pid);
+        // Kernel threads and zombies have an empty command line.
+        if (readFileAt(rootFd, path, cmdline) && !cmdline.isEmpty()) lines.append(argsFromCmdline(cmdline));
+    }
+    ::closedir(dir);
+    return lines;
 }
 
 std::optional<double> footprintFromSmapsRollup(const QByteArray& text) {
@@ -278,10 +422,11 @@ std::optional<ProcIdentity> processIdentity(qint32 pid) {
     const QByteArray root = QFile::encodeName(procRoot());
     const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return std::nullopt;
-    const std::optional<ProcEntry> e = readProcess(rootFd, pid, 0, false, false);
+    // Always read afresh: this is what is checked before a process is asked to quit.
+    const auto read = readProcess(rootFd, pid, 0, false);
     ::close(rootFd);
-    if (!e) return std::nullopt;
-    return ProcIdentity{e->comm, e->startTicks};
+    if (!read) return std::nullopt;
+    return ProcIdentity{read->second.comm, read->second.startTicks};
 }
 
 } // namespace kv::platform

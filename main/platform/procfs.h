@@ -3,6 +3,7 @@
 // that tests point it at) read once per sample.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kv::platform {
@@ -30,7 +31,10 @@ struct ProcEntry {
     // The command line with its separators as spaces; read only for isArgsProgramName() names.
     QString args;
     qint64 startTicks = 0;
-    // Memory footprint in bytes from smaps_rollup, when asked for and readable.
+    // Memory footprint in bytes, when asked for and readable: for the few biggest of our own
+    // processes by resident size the proportional figure of smaps_rollup (shared pages counted
+    // once, split among their sharers), for our other processes the resident anonymous and
+    // shared-memory pages plus swap from status (shared pages counted in full by each sharer).
     std::optional<double> footprint;
 };
 
@@ -38,10 +42,15 @@ struct ProcEntry {
 // processes look into the arguments of these only.
 bool isArgsProgramName(const QString& name);
 
-// Every user process (kernel threads left out), ordered by pid. Each process's files are read
-// once; a process that ends while it is read is left out. Empty when /proc cannot be read.
-// withFootprints: also read smaps_rollup of the processes whose executable we may read.
+// Every user process (kernel threads left out), ordered by pid; a process that ends while it is
+// read is left out. Empty when /proc cannot be read. What cannot change while a process lives
+// (its executable, the command line the rules read) is kept from the last listing per pid, start
+// time and kernel name, so a process seen before costs one read of its stat file.
+// withFootprints: also measure the footprints of the processes whose executable we may read.
 QList<ProcEntry> listProcesses(bool withFootprints);
+
+// The command line of every process with one, its separators as spaces, in no fixed order.
+QStringList commandLines();
 
 // The footprint of one smaps_rollup text: proportional anonymous and shared-memory pages plus
 // the proportional swap (Pss_Anon + Pss_Shmem + SwapPss), in bytes; absent without Pss_Anon.

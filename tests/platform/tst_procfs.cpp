@@ -6,7 +6,9 @@
 #include "platform/procfs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
 
@@ -20,6 +22,22 @@ std::optional<ProcEntry> find(const QList<ProcEntry>& list, qint32 pid) {
 }
 qint64 pageKB() {
     return ::sysconf(_SC_PAGESIZE) / 1024;
+}
+
+// A /proc/[pid]/stat line with the fields the list reads.
+QByteArray statLine(qint32 pid, const QByteArray& name, qint64 startTicks, qint64 rssPages) {
+    return QByteArray::number(pid) + " (" + name + ") S 1 " + QByteArray::number(pid) + ' ' +
+           QByteArray::number(pid) + " 0 -1 0 0 0 0 0 10 5 0 0 20 0 1 0 " + QByteArray::number(startTicks) +
+           " 1000 " + QByteArray::number(rssPages) + "\n";
+}
+
+// A process of a fixture tree: its stat file and its exe link.
+bool writeProcess(const QTemporaryDir& proc, qint32 pid, const QByteArray& name, qint64 startTicks,
+                  const QString& exe, qint64 rssPages = 100) {
+    const QString dir = proc.filePath(QString::number(pid));
+    if (!kt::writeFile(dir + "/stat", statLine(pid, name, startTicks, rssPages))) return false;
+    QFile::remove(dir + "/exe");
+    return QFile::link(exe, dir + "/exe");
 }
 } // namespace
 
@@ -100,6 +118,60 @@ private slots:
         QCOMPARE(find(list, 300)->footprint, std::optional<double>(800 * 1024.0));
         QVERIFY(!find(list, 100)->footprint); // no smaps_rollup
         QVERIFY(!find(list, 600)->footprint); // exe unreadable: not ours, file not read
+    }
+
+    // What a process keeps while it lives is read once per pid, start time and kernel name: a pid
+    // taken by a new process, or a process that exec'd another program, is read afresh.
+    void lastingFactsKeptPerProcessInstance_data() {
+        QTest::addColumn<qint64>("startTicks");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("same process") << qint64(500) << QByteArray("make") << "/usr/bin/make";
+        QTest::newRow("pid reused") << qint64(900) << QByteArray("make") << "/usr/bin/ninja";
+        QTest::newRow("exec of another program") << qint64(500) << QByteArray("ninja") << "/usr/bin/ninja";
+    }
+    void lastingFactsKeptPerProcessInstance() {
+        QFETCH(qint64, startTicks);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, expected);
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        QVERIFY(writeProcess(proc, 50, "make", 500, "/usr/bin/make"));
+        kv::platform::setProcRoot(proc.path());
+        QCOMPARE(find(kv::platform::listProcesses(false), 50)->comm, QStringLiteral("/usr/bin/make"));
+        // The link changes on disk too: only a new process instance reads it again.
+        QVERIFY(writeProcess(proc, 50, name, startTicks, "/usr/bin/ninja", 300));
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 50);
+        QVERIFY(e);
+        QCOMPARE(e->comm, expected);
+        QCOMPARE(e->startTicks, startTicks);
+        QCOMPARE(e->rssKB, 300 * pageKB()); // what changes is read every time
+        // Checks before ending a process never trust the cache.
+        QCOMPARE(kv::platform::processIdentity(50)->exe, QStringLiteral("/usr/bin/ninja"));
+    }
+
+    // The proportional figure for the biggest processes by resident size, the status figure for
+    // the others and for one whose smaps_rollup gives nothing usable.
+    void footprintsOfTheBiggestAreProportional() {
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        for (qint32 pid = 10; pid < 20; ++pid) {
+            QVERIFY(writeProcess(proc, pid, "worker", 7, "/usr/bin/worker", 1000 * pid));
+            const QString dir = proc.filePath(QString::number(pid));
+            QVERIFY(kt::writeFile(dir + "/smaps_rollup", pid == 17 ? "Rss: 5 kB\n"
+                                                                   : "Pss_Anon: 100 kB\nPss_Shmem: 20 kB\n"
+                                                                     "SwapPss: 3 kB\n"));
+            QVERIFY(kt::writeFile(dir + "/status", "Name:\tworker\nRssAnon:\t  400 kB\nRssFile:\t  900 kB\n"
+                                                   "RssShmem:\t   50 kB\nVmSwap:\t    7 kB\n"));
+        }
+        kv::platform::setProcRoot(proc.path());
+        const QList<ProcEntry> list = kv::platform::listProcesses(true);
+        QCOMPARE(list.size(), 10);
+        for (const ProcEntry& e : list) {
+            // 19 down to 12 are the eight biggest; 17's rollup has no anonymous figure.
+            const bool proportional = e.pid >= 12 && e.pid != 17;
+            QCOMPARE(e.footprint, std::optional<double>((proportional ? 123 : 457) * 1024.0));
+        }
     }
 
     void footprintNeedsAnonymousFigure() {
