@@ -169,7 +169,8 @@ private slots:
 
         order.clear();
         kv::openHelpTopic(&store, 6);
-        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "selection"}));
+        // Already on that page and tab: only the new focus is announced.
+        QCOMPARE(order, (QStringList{"helpFocus"}));
         QCOMPARE(store.helpFocus(), std::optional<int>(6));
     }
 
