@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/runner.h"
 #include "core/snapshot.h"
+#include "platform/procfs.h"
 #include "storage/storage.h"
 
 #include <QDir>
@@ -128,6 +129,9 @@ void benchScale() {
         kv::sample(tracks, std::nullopt, true);
     });
     kv::Clock::setForTest({});
+    // Where the time goes: the /proc reading alone, without and with the footprint pass.
+    const double listing = kb::medianMs(21, [] { kv::platform::listProcesses(false); });
+    const double listingWithFootprints = kb::medianMs(11, [] { kv::platform::listProcesses(true); });
 
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvrin-bench-XXXXXX"));
     double scanMs = 0;
@@ -153,6 +157,7 @@ void benchScale() {
                 ratio(full, ps), verdict(ratio(full, ps), 0.2));
     std::printf("full sample with footprints: %8.1f ms (median of 11)  %.3fx ps  (goal <= 0.35: %s)\n",
                 withFootprints, ratio(withFootprints, ps), verdict(ratio(withFootprints, ps), 0.35));
+    std::printf("  of which the /proc listing %.1f ms, with footprints %.1f ms\n", listing, listingWithFootprints);
     std::printf("Storage::scan of %d files:   %8.1f ms (median of 5)\n", files, scanMs);
     std::printf("du -sk of the same tree:     %8.1f ms (median of 5)   scan %.3fx du  (goal <= 0.5: %s)\n", duMs,
                 ratio(scanMs, duMs), verdict(ratio(scanMs, duMs), 0.5));

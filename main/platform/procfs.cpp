@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kv::platform {
@@ -24,6 +25,7 @@ QString sysRootValue = QStringLiteral("/sys");
 constexpr qint64 kernelThreadFlag = 0x00200000; // PF_KTHREAD in the flags field of stat
 constexpr qsizetype kernelNameLength = 15;      // the kernel keeps the first 15 bytes of a name
 constexpr qsizetype proportionalFootprints = 8; // processes measured by smaps_rollup per run
+constexpr qsizetype measuredFootprints = 64;    // processes given a footprint per run
 
 double clockTicks() {
     static const long ticks = ::sysconf(_SC_CLK_TCK);
@@ -144,18 +146,70 @@ struct Lasting {
     QString comm;
     QString args;
     bool exeReadable = false;
+    bool kernelThread = false; // left out of the list
+    // The process's stat file, kept open: reading it again skips the path lookup, the open and the
+    // close, about half the cost of a listing, and once the process has ended it reads nothing,
+    // even when its pid is taken by another. -1 when not kept.
+    int statFd = -1;
 };
+
+// Kept stat files sit at this number and above, out of the way of code that can only handle
+// descriptors below 1024 (select).
+constexpr int keptFdFloor = 1024;
+constexpr rlim_t keptFdCeiling = 65536;
+
+// How many stat files may be kept open: the room above keptFdFloor, less a reserve, with the soft
+// limit on open files raised towards the hard limit once.
+int keptFdRoom() {
+    static const int room = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+        const rlim_t wanted = std::min(limit.rlim_max, keptFdCeiling);
+        if (limit.rlim_cur < wanted) {
+            rlimit raised = limit;
+            raised.rlim_cur = wanted;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        const long soft = static_cast<long>(std::min(limit.rlim_cur, keptFdCeiling));
+        return static_cast<int>(std::max(0L, soft - keptFdFloor - 256));
+    }();
+    return room;
+}
 
 // The lasting facts of the processes of the last listing, of the /proc root they came from.
 struct LastingCache {
     QMutex mutex;
     QString root;
     QHash<qint32, Lasting> byPid;
+    int keptFds = 0;
+
+    void release(Lasting& l) {
+        if (l.statFd < 0) return;
+        ::close(l.statFd);
+        l.statFd = -1;
+        --keptFds;
+    }
+    void clear() {
+        for (Lasting& l : byPid)
+            release(l);
+        byPid.clear();
+    }
 };
 
 LastingCache& lastingCache() {
     static LastingCache cache;
     return cache;
+}
+
+// The stat file of a process read again through its kept descriptor.
+std::optional<StatFields> rereadStat(int fd) {
+    char stat[2048];
+    ssize_t n;
+    do {
+        n = ::pread(fd, stat, sizeof stat, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    return parseStat(stat, static_cast<size_t>(n));
 }
 
 ProcEntry entryFrom(qint32 pid, const StatFields& st, double uptime) {
@@ -212,23 +266,40 @@ std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
 // Reads one process below the /proc directory rootFd from scratch, its files read relative to its
 // own directory so that they all come from the same process. Absent when it is gone (or, with
 // skipKernelThreads, when it is a kernel thread).
+// cache: where the stat file may be kept open (the listing), or null (a one-off read).
 std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid, double uptime,
-                                                         bool skipKernelThreads) {
+                                                         bool skipKernelThreads, LastingCache* cache) {
     char path[32];
     std::snprintf(path, sizeof path, "%d", pid);
     const int pidFd = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (pidFd < 0) return std::nullopt;
     std::optional<std::pair<ProcEntry, Lasting>> result;
-    const std::optional<StatFields> st = readStat(pidFd, "stat");
-    // Kernel threads hold no user memory and cannot be asked to quit.
-    if (st && !(skipKernelThreads && (st->flags & kernelThreadFlag))) {
-        if (std::optional<Lasting> l = readLasting(pidFd, *st)) {
+    int statFd = ::openat(pidFd, "stat", O_RDONLY | O_CLOEXEC);
+    const std::optional<StatFields> st = statFd >= 0 ? rereadStat(statFd) : std::nullopt;
+    if (st) {
+        std::optional<Lasting> l;
+        // Kernel threads hold no user memory and cannot be asked to quit; they are remembered
+        // only so that the next listing skips them as cheaply.
+        if (skipKernelThreads && (st->flags & kernelThreadFlag)) {
+            l.emplace();
+            l->startTicks = st->startTicks;
+            l->kernelName = st->name;
+            l->kernelThread = true;
+        } else {
+            l = readLasting(pidFd, *st);
+        }
+        if (l) {
             ProcEntry e = entryFrom(pid, *st, uptime);
             e.comm = l->comm;
             e.args = l->args;
+            if (cache && cache->keptFds < keptFdRoom()) {
+                l->statFd = ::fcntl(statFd, F_DUPFD_CLOEXEC, keptFdFloor);
+                if (l->statFd >= 0) ++cache->keptFds;
+            }
             result.emplace(std::move(e), std::move(*l));
         }
     }
+    if (statFd >= 0) ::close(statFd);
     ::close(pidFd);
     return result;
 }
@@ -260,18 +331,20 @@ std::optional<double> footprintFromStatus(const char* text, size_t size) {
     return static_cast<double>(*anon + shmem + swap) * 1024.0;
 }
 
-// Footprints of our own processes: the proportional figure of smaps_rollup for the biggest by
-// resident size (its cost grows with the memory mapped, so it is kept to a few), the cheap status
-// figure for the others.
+// Footprints of our own processes, the biggest by resident size first: the proportional figure
+// of smaps_rollup for the first few (its cost grows with the memory mapped), the cheap status
+// figure for the next ones. Every further read would cost as much as the stat read of the
+// listing, so the many small processes of a crowded machine keep their resident size.
 void readFootprints(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& own) {
     QList<qsizetype> order = own;
-    std::sort(order.begin(), order.end(), [&list](qsizetype a, qsizetype b) {
+    const qsizetype measured = std::min(order.size(), measuredFootprints);
+    std::partial_sort(order.begin(), order.begin() + measured, order.end(), [&list](qsizetype a, qsizetype b) {
         return list[a].rssKB != list[b].rssKB ? list[a].rssKB > list[b].rssKB : list[a].pid < list[b].pid;
     });
     char path[48];
     QByteArray rollup;
     char status[4096];
-    for (qsizetype rank = 0; rank < order.size(); ++rank) {
+    for (qsizetype rank = 0; rank < measured; ++rank) {
         ProcEntry& e = list[order[rank]];
         if (rank < proportionalFootprints) {
             std::snprintf(path, sizeof path, "%d/smaps_rollup", e.pid);
@@ -333,7 +406,7 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
         LastingCache& cache = lastingCache();
         QMutexLocker lock(&cache.mutex);
         if (cache.root != rootPath) {
-            cache.byPid.clear();
+            cache.clear();
             cache.root = rootPath;
         }
         QHash<qint32, Lasting> seen;
@@ -344,28 +417,45 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
             const std::optional<qint32> pid = pidFromName(entry->d_name);
             if (!pid) continue;
             // A known process costs one read of its stat file.
-            const auto known = cache.byPid.constFind(*pid);
-            if (known != cache.byPid.constEnd()) {
-                std::snprintf(path, sizeof path, "%d/stat", *pid);
-                const std::optional<StatFields> st = readStat(rootFd, path);
-                if (!st) continue; // ended
-                if (st->startTicks == known->startTicks && st->name == known->kernelName) {
+            const auto known = cache.byPid.find(*pid);
+            if (known != cache.byPid.end()) {
+                std::optional<StatFields> st;
+                if (known->statFd >= 0) {
+                    st = rereadStat(known->statFd);
+                } else {
+                    std::snprintf(path, sizeof path, "%d/stat", *pid);
+                    st = readStat(rootFd, path);
+                    if (!st) continue; // ended
+                }
+                if (st && st->startTicks == known->startTicks && st->name == known->kernelName) {
+                    if (known->kernelThread) {
+                        seen.insert(*pid, std::move(*known));
+                        known->statFd = -1; // it moved along
+                        continue;
+                    }
                     ProcEntry e = entryFrom(*pid, *st, *uptime);
                     e.comm = known->comm;
                     e.args = known->args;
                     if (known->exeReadable) own.append(list.size());
                     list.append(std::move(e));
-                    seen.insert(*pid, *known);
+                    seen.insert(*pid, std::move(*known));
+                    known->statFd = -1; // it moved along
                     continue;
                 }
+                // Ended (a kept file reads nothing then), yet the pid is listed: another
+                // process, or another program after an exec, may have it now.
+                cache.release(*known);
             }
-            // New, or the pid now belongs to another process (or program, after an exec).
-            if (auto read = readProcess(rootFd, *pid, *uptime, true)) {
-                if (read->second.exeReadable) own.append(list.size());
-                list.append(std::move(read->first));
+            if (auto read = readProcess(rootFd, *pid, *uptime, true, &cache)) {
+                if (!read->second.kernelThread) {
+                    if (read->second.exeReadable) own.append(list.size());
+                    list.append(std::move(read->first));
+                }
                 seen.insert(*pid, std::move(read->second));
             }
         }
+        // What is left belongs to processes that have ended.
+        cache.clear();
         cache.byPid = std::move(seen);
         if (withFootprints) readFootprints(rootFd, list, own);
     }
@@ -423,7 +513,7 @@ std::optional<ProcIdentity> processIdentity(qint32 pid) {
     const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return std::nullopt;
     // Always read afresh: this is what is checked before a process is asked to quit.
-    const auto read = readProcess(rootFd, pid, 0, false);
+    const auto read = readProcess(rootFd, pid, 0, false, nullptr);
     ::close(rootFd);
     if (!read) return std::nullopt;
     return ProcIdentity{read->second.comm, read->second.startTicks};

@@ -31,10 +31,10 @@ struct ProcEntry {
     // The command line with its separators as spaces; read only for isArgsProgramName() names.
     QString args;
     qint64 startTicks = 0;
-    // Memory footprint in bytes, when asked for and readable: for the few biggest of our own
-    // processes by resident size the proportional figure of smaps_rollup (shared pages counted
-    // once, split among their sharers), for our other processes the resident anonymous and
-    // shared-memory pages plus swap from status (shared pages counted in full by each sharer).
+    // Memory footprint in bytes, when asked for and readable, for the 64 biggest of our own
+    // processes by resident size: for the first 8 the proportional figure of smaps_rollup
+    // (anonymous and shared-memory pages, each shared page split among its sharers, plus swap),
+    // for the others the same pages from status counted in full by each sharer.
     std::optional<double> footprint;
 };
 

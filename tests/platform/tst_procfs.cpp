@@ -150,15 +150,15 @@ private slots:
         QCOMPARE(kv::platform::processIdentity(50)->exe, QStringLiteral("/usr/bin/ninja"));
     }
 
-    // The proportional figure for the biggest processes by resident size, the status figure for
-    // the others and for one whose smaps_rollup gives nothing usable.
-    void footprintsOfTheBiggestAreProportional() {
+    // By resident size: the proportional figure for the 8 biggest, the status figure for the next
+    // 56 and for one whose smaps_rollup gives nothing usable, none for the rest.
+    void footprintsOfTheBiggestOnly() {
         QTemporaryDir proc;
         QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
-        for (qint32 pid = 10; pid < 20; ++pid) {
+        for (qint32 pid = 10; pid < 80; ++pid) {
             QVERIFY(writeProcess(proc, pid, "worker", 7, "/usr/bin/worker", 1000 * pid));
             const QString dir = proc.filePath(QString::number(pid));
-            QVERIFY(kt::writeFile(dir + "/smaps_rollup", pid == 17 ? "Rss: 5 kB\n"
+            QVERIFY(kt::writeFile(dir + "/smaps_rollup", pid == 75 ? "Rss: 5 kB\n"
                                                                    : "Pss_Anon: 100 kB\nPss_Shmem: 20 kB\n"
                                                                      "SwapPss: 3 kB\n"));
             QVERIFY(kt::writeFile(dir + "/status", "Name:\tworker\nRssAnon:\t  400 kB\nRssFile:\t  900 kB\n"
@@ -166,11 +166,12 @@ private slots:
         }
         kv::platform::setProcRoot(proc.path());
         const QList<ProcEntry> list = kv::platform::listProcesses(true);
-        QCOMPARE(list.size(), 10);
+        QCOMPARE(list.size(), 70);
         for (const ProcEntry& e : list) {
-            // 19 down to 12 are the eight biggest; 17's rollup has no anonymous figure.
-            const bool proportional = e.pid >= 12 && e.pid != 17;
-            QCOMPARE(e.footprint, std::optional<double>((proportional ? 123 : 457) * 1024.0));
+            const std::optional<double> expected = e.pid >= 72 && e.pid != 75 ? std::optional<double>(123 * 1024.0)
+                                                   : e.pid >= 16 ? std::optional<double>(457 * 1024.0)
+                                                                 : std::nullopt;
+            QVERIFY2(e.footprint == expected, qPrintable(QString::number(e.pid)));
         }
     }
 
