@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -122,13 +124,19 @@ void benchScale() {
     const double ps = psMs();
     const double full = kb::medianMs(21, [&] { kv::sample(tracks, std::nullopt, false); });
     // Each run 100 seconds later on the sampling clock, so every one of them is due to measure.
+    // A run measures smaps_rollup for one of the biggest processes: the run that measures the
+    // 2 GB one is the dearest, so the longest run is shown beside the median.
     double later = kv::Clock::now();
     kv::Clock::setForTest([&later] { return later; });
+    double longest = 0;
     const double withFootprints = kb::medianMs(11, [&] {
         later += 100;
+        const auto start = std::chrono::steady_clock::now();
         kv::sample(tracks, std::nullopt, true);
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     });
     kv::Clock::setForTest({});
+    const double commandLines = kb::medianMs(11, [] { kv::platform::commandLines(); });
     // Where the time goes: the /proc reading alone, without and with the footprint pass.
     const double listing = kb::medianMs(21, [] { kv::platform::listProcesses(false); });
     const double listingWithFootprints = kb::medianMs(11, [] { kv::platform::listProcesses(true); });
@@ -157,8 +165,10 @@ void benchScale() {
                 ratio(full, ps), verdict(ratio(full, ps), 0.2));
     std::printf("full sample with footprints: %8.1f ms (median of 11)  %.3fx ps  (goal <= 0.35: %s)\n",
                 withFootprints, ratio(withFootprints, ps), verdict(ratio(withFootprints, ps), 0.35));
-    std::printf("  of which the /proc listing %.1f ms, with footprints %.1f ms\n", listing, listingWithFootprints);
+    std::printf("  longest run with footprints %.1f ms (%.3fx ps); the /proc listing alone %.1f ms, with footprints %.1f ms\n",
+                longest, ratio(longest, ps), listing, listingWithFootprints);
     std::printf("Storage::scan of %d files:   %8.1f ms (median of 5)\n", files, scanMs);
+    std::printf("  the scan's reading of every command line: %.1f ms (median of 11)\n", commandLines);
     std::printf("du -sk of the same tree:     %8.1f ms (median of 5)   scan %.3fx du  (goal <= 0.5: %s)\n", duMs,
                 ratio(scanMs, duMs), verdict(ratio(scanMs, duMs), 0.5));
 }

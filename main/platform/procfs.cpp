@@ -147,6 +147,10 @@ struct Lasting {
     QString args;
     bool exeReadable = false;
     bool kernelThread = false; // left out of the list
+    // The share of its status footprint that smaps_rollup counted, and the footprint run that
+    // last measured it (0: never).
+    std::optional<double> share;
+    qint64 shareRun = 0;
     // The process's stat file, kept open: reading it again skips the path lookup, the open and the
     // close, about half the cost of a listing, and once the process has ended it reads nothing,
     // even when its pid is taken by another. -1 when not kept.
@@ -182,6 +186,7 @@ struct LastingCache {
     QString root;
     QHash<qint32, Lasting> byPid;
     int keptFds = 0;
+    qint64 footprintRuns = 0;
 
     void release(Lasting& l) {
         if (l.statFd < 0) return;
@@ -331,30 +336,49 @@ std::optional<double> footprintFromStatus(const char* text, size_t size) {
     return static_cast<double>(*anon + shmem + swap) * 1024.0;
 }
 
-// Footprints of our own processes, the biggest by resident size first: the proportional figure
-// of smaps_rollup for the first few (its cost grows with the memory mapped), the cheap status
-// figure for the next ones. Every further read would cost as much as the stat read of the
-// listing, so the many small processes of a crowded machine keep their resident size.
-void readFootprints(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& own) {
+// Footprints of our own processes, the biggest by resident size first. Every one of them gets the
+// cheap status figure; for the first few it is turned proportional by the share of it that
+// smaps_rollup gave for that process. smaps_rollup costs in step with the memory mapped (tens of
+// milliseconds for gigabytes), so each run measures it for one of them only, the one measured
+// longest ago, and the shares of the others stand until their turn comes. Every further status
+// read would cost as much as a stat read of the listing, so the many small processes of a
+// crowded machine keep their resident size.
+void readFootprints(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& own, LastingCache& cache) {
+    const qint64 run = ++cache.footprintRuns;
     QList<qsizetype> order = own;
     const qsizetype measured = std::min(order.size(), measuredFootprints);
     std::partial_sort(order.begin(), order.begin() + measured, order.end(), [&list](qsizetype a, qsizetype b) {
         return list[a].rssKB != list[b].rssKB ? list[a].rssKB > list[b].rssKB : list[a].pid < list[b].pid;
     });
     char path[48];
-    QByteArray rollup;
     char status[4096];
+    Lasting* due = nullptr;
+    ProcEntry* dueEntry = nullptr;
+    double dueFull = 0; // its status figure
     for (qsizetype rank = 0; rank < measured; ++rank) {
         ProcEntry& e = list[order[rank]];
-        if (rank < proportionalFootprints) {
-            std::snprintf(path, sizeof path, "%d/smaps_rollup", e.pid);
-            if (readFileAt(rootFd, path, rollup)) e.footprint = footprintFromSmapsRollup(rollup);
-            if (e.footprint) continue;
-        }
         std::snprintf(path, sizeof path, "%d/status", e.pid);
         const ssize_t n = readSmall(rootFd, path, status, sizeof status);
         if (n > 0) e.footprint = footprintFromStatus(status, static_cast<size_t>(n));
+        if (rank >= proportionalFootprints) continue;
+        const auto l = cache.byPid.find(e.pid);
+        if (l == cache.byPid.end()) continue;
+        if (!due || l->shareRun < due->shareRun) {
+            due = &*l;
+            dueEntry = &e;
+            dueFull = e.footprint.value_or(0);
+        }
+        if (l->share && e.footprint) e.footprint = *e.footprint * *l->share;
     }
+    if (!due) return;
+    due->shareRun = run;
+    QByteArray rollup;
+    std::snprintf(path, sizeof path, "%d/smaps_rollup", dueEntry->pid);
+    const std::optional<double> proportional =
+        readFileAt(rootFd, path, rollup) ? footprintFromSmapsRollup(rollup) : std::nullopt;
+    if (!proportional) return;
+    due->share = dueFull > 0 ? std::optional<double>(std::clamp(*proportional / dueFull, 0.0, 1.0)) : std::nullopt;
+    dueEntry->footprint = proportional;
 }
 
 std::optional<qint32> pidFromName(const char* name) {
@@ -376,8 +400,15 @@ QString procRoot() {
 }
 
 void setProcRoot(const QString& root) {
-    QMutexLocker lock(&rootMutex);
-    procRootValue = root;
+    {
+        QMutexLocker lock(&rootMutex);
+        procRootValue = root;
+    }
+    // Set again, even to the same tree, nothing from before is known.
+    LastingCache& cache = lastingCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.clear();
+    cache.root.clear();
 }
 
 QString sysRoot() {
@@ -457,7 +488,7 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
         // What is left belongs to processes that have ended.
         cache.clear();
         cache.byPid = std::move(seen);
-        if (withFootprints) readFootprints(rootFd, list, own);
+        if (withFootprints) readFootprints(rootFd, list, own, cache);
     }
     ::closedir(dir);
     std::sort(list.begin(), list.end(), [](const ProcEntry& a, const ProcEntry& b) { return a.pid < b.pid; });

@@ -112,12 +112,20 @@ private slots:
     void footprintsOnlyWhenAskedAndOnlyOurOwn() {
         for (const ProcEntry& e : kv::platform::listProcesses(false))
             QVERIFY2(!e.footprint, qPrintable(QString::number(e.pid)));
-        const QList<ProcEntry> list = kv::platform::listProcesses(true);
-        QCOMPARE(find(list, 200)->footprint, std::optional<double>((40000 + 1000 + 500) * 1024.0));
+        // One run measures smaps_rollup for one process, the biggest first; the others get their
+        // status figure (none here: 200 and 300 have no status file) until their turn.
+        QList<ProcEntry> list = kv::platform::listProcesses(true);
         QCOMPARE(find(list, 201)->footprint, std::optional<double>((900000 + 100000) * 1024.0));
-        QCOMPARE(find(list, 300)->footprint, std::optional<double>(800 * 1024.0));
-        QVERIFY(!find(list, 100)->footprint); // no smaps_rollup
-        QVERIFY(!find(list, 600)->footprint); // exe unreadable: not ours, file not read
+        QVERIFY(!find(list, 200)->footprint);
+        list = kv::platform::listProcesses(true);
+        QCOMPARE(find(list, 200)->footprint, std::optional<double>((40000 + 1000 + 500) * 1024.0));
+        // 201's share of its status figure stands until it is measured again.
+        QVERIFY(qFuzzyCompare(*find(list, 201)->footprint, (900000 + 100000) * 1024.0));
+        for (int run = 3; run <= 10; ++run) {
+            list = kv::platform::listProcesses(true);
+            QVERIFY(!find(list, 100)->footprint); // no smaps_rollup nor status
+            QVERIFY(!find(list, 600)->footprint); // exe unreadable: not ours, files not read
+        }
     }
 
     // What a process keeps while it lives is read once per pid, start time and kernel name: a pid
@@ -150,8 +158,10 @@ private slots:
         QCOMPARE(kv::platform::processIdentity(50)->exe, QStringLiteral("/usr/bin/ninja"));
     }
 
-    // By resident size: the proportional figure for the 8 biggest, the status figure for the next
-    // 56 and for one whose smaps_rollup gives nothing usable, none for the rest.
+    // By resident size the 64 biggest get the status figure; the 8 biggest of them are made
+    // proportional by the share smaps_rollup gave, measured for one of them per run, the one
+    // measured longest ago (one whose smaps_rollup gives nothing usable keeps its status figure).
+    // The rest get none.
     void footprintsOfTheBiggestOnly() {
         QTemporaryDir proc;
         QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
@@ -165,14 +175,31 @@ private slots:
                                                    "RssShmem:\t   50 kB\nVmSwap:\t    7 kB\n"));
         }
         kv::platform::setProcRoot(proc.path());
-        const QList<ProcEntry> list = kv::platform::listProcesses(true);
-        QCOMPARE(list.size(), 70);
-        for (const ProcEntry& e : list) {
-            const std::optional<double> expected = e.pid >= 72 && e.pid != 75 ? std::optional<double>(123 * 1024.0)
-                                                   : e.pid >= 16 ? std::optional<double>(457 * 1024.0)
-                                                                 : std::nullopt;
-            QVERIFY2(e.footprint == expected, qPrintable(QString::number(e.pid)));
-        }
+        const auto figures = [] {
+            QHash<qint32, std::optional<double>> byPid;
+            for (const ProcEntry& e : kv::platform::listProcesses(true))
+                byPid.insert(e.pid, e.footprint);
+            return byPid;
+        };
+        const std::optional<double> proportional = 123 * 1024.0;
+        const std::optional<double> status = 457 * 1024.0;
+        QHash<qint32, std::optional<double>> first = figures();
+        QCOMPARE(first.size(), 70);
+        QCOMPARE(first[79], proportional); // the biggest is measured first
+        QCOMPARE(first[78], status);
+        QCOMPARE(first[16], status);
+        QCOMPARE(first[15], std::nullopt);
+        QCOMPARE(first[10], std::nullopt);
+        // Between runs the status figure changes: the share measured before is applied to it.
+        QVERIFY(kt::writeFile(proc.filePath("79/status"), "RssAnon:\t  900 kB\nRssShmem:\t   0 kB\nVmSwap:\t 14 kB\n"));
+        for (int run = 2; run <= 8; ++run)
+            figures();
+        const QHash<qint32, std::optional<double>> later = figures(); // the ninth run measures 79 again
+        for (qint32 pid = 72; pid < 80; ++pid)
+            if (pid != 75) QVERIFY2(qFuzzyCompare(*later[pid], *proportional), qPrintable(QString::number(pid)));
+        QCOMPARE(later[75], status);
+        QCOMPARE(later[71], status);
+        QCOMPARE(later[10], std::nullopt);
     }
 
     void footprintNeedsAnonymousFigure() {
