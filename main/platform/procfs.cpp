@@ -309,12 +309,12 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
     return result;
 }
 
-// The non-proportional counterpart of the smaps_rollup footprint, from /proc/[pid]/status:
-// resident anonymous and shared-memory pages plus swap (RssAnon + RssShmem + VmSwap), in bytes.
-std::optional<double> footprintFromStatus(const char* text, size_t size) {
-    std::optional<qint64> anon;
-    qint64 shmem = 0;
-    qint64 swap = 0;
+// The sum in bytes of three "Key: N kB" lines of a /proc text (smaps_rollup, status); absent
+// without the first key, the others count 0 when missing.
+std::optional<double> sumOfKB(const char* text, size_t size, QByteArrayView first, QByteArrayView second,
+                              QByteArrayView third) {
+    std::optional<qint64> required;
+    qint64 others = 0;
     const char* p = text;
     const char* end = text + size;
     while (p < end) {
@@ -323,17 +323,21 @@ std::optional<double> footprintFromStatus(const char* text, size_t size) {
         const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(eol - p)));
         if (colon) {
             const QByteArrayView key(p, colon - p);
-            if (key == "RssAnon")
-                anon = parseInt(colon + 1, eol);
-            else if (key == "RssShmem")
-                shmem = parseInt(colon + 1, eol).value_or(0);
-            else if (key == "VmSwap")
-                swap = parseInt(colon + 1, eol).value_or(0);
+            if (key == first)
+                required = parseInt(colon + 1, eol);
+            else if (key == second || key == third)
+                others += parseInt(colon + 1, eol).value_or(0);
         }
         p = eol + 1;
     }
-    if (!anon) return std::nullopt;
-    return static_cast<double>(*anon + shmem + swap) * 1024.0;
+    if (!required) return std::nullopt;
+    return static_cast<double>(*required + others) * 1024.0;
+}
+
+// The non-proportional counterpart of the smaps_rollup footprint, from /proc/[pid]/status:
+// resident anonymous and shared-memory pages plus swap (RssAnon + RssShmem + VmSwap), in bytes.
+std::optional<double> footprintFromStatus(const char* text, size_t size) {
+    return sumOfKB(text, size, "RssAnon", "RssShmem", "VmSwap");
 }
 
 // Footprints of our own processes, the biggest by resident size first. Every one of them gets the
@@ -514,28 +518,7 @@ QStringList commandLines() {
 }
 
 std::optional<double> footprintFromSmapsRollup(const QByteArray& text) {
-    std::optional<qint64> anon;
-    qint64 shmem = 0;
-    qint64 swapPss = 0;
-    const char* p = text.constData();
-    const char* end = p + text.size();
-    while (p < end) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol) eol = end;
-        const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(eol - p)));
-        if (colon) {
-            const QByteArrayView key(p, colon - p);
-            if (key == "Pss_Anon")
-                anon = parseInt(colon + 1, eol);
-            else if (key == "Pss_Shmem")
-                shmem = parseInt(colon + 1, eol).value_or(0);
-            else if (key == "SwapPss")
-                swapPss = parseInt(colon + 1, eol).value_or(0);
-        }
-        p = eol + 1;
-    }
-    if (!anon) return std::nullopt;
-    return static_cast<double>(*anon + shmem + swapPss) * 1024.0;
+    return sumOfKB(text.constData(), static_cast<size_t>(text.size()), "Pss_Anon", "Pss_Shmem", "SwapPss");
 }
 
 std::optional<ProcIdentity> processIdentity(qint32 pid) {
