@@ -46,7 +46,10 @@ void big(const QString& path, qint64 bytes) {
     }
 }
 
-void makeHome(const QString& home) {
+} // namespace
+
+int kb::makeScanHome(const QString& home) {
+    filesMade = 0;
     for (int p = 0; p < 20; ++p) {
         fill(home + QStringLiteral("/Library/Developer/Xcode/DerivedData/Project%1-abcdef").arg(p), 2000);
         const QString project = home + QStringLiteral("/Developer/project%1").arg(p);
@@ -63,7 +66,10 @@ void makeHome(const QString& home) {
     big(home + QStringLiteral("/Developer/project0/node_modules/big.bin"), 60LL << 20);
     for (int i = 0; i < 3; ++i)
         big(home + QStringLiteral("/Developer/project1/build/App-%1.dmg").arg(i), 55LL << 20);
+    return filesMade;
 }
+
+namespace {
 
 void benchScan() {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvrin-bench-XXXXXX"));
@@ -73,12 +79,10 @@ void benchScan() {
     }
     const QString savedHome = kv::home;
     const QString home = dir.path();
-    filesMade = 0;
-    makeHome(home);
     // 20 x 4000 + 10 x 1000 + 2 x 5000 small files and 5 large ones.
     constexpr int expectedFiles = 20 * 4000 + 10 * 1000 + 2 * 5000 + 5;
-    if (filesMade != expectedFiles) {
-        std::printf("files made: %d of %d\n", filesMade, expectedFiles);
+    if (const int made = kb::makeScanHome(home); made != expectedFiles) {
+        std::printf("files made: %d of %d\n", made, expectedFiles);
         kb::fail("the fixture home could not be built");
         return;
     }

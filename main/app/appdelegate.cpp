@@ -428,6 +428,8 @@ void AppDelegate::openGuide() {
 
 void AppDelegate::refreshDashboard() {
     const Snapshot s = snap_;
+    // One measurement: the pages lay out what changed once, when all of it is set.
+    const DashStore::Update update(*dash_);
     const double physical = physicalMemory();
     dash_->setLevelRaw(static_cast<int>(pressureLevel(s.kernel, s.swapoutRecent)));
     dash_->setScore(comfortScore(s.kernel, s.freePct, s.swapoutRecent, s.compressed, physical, s.swapUsed));

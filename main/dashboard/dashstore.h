@@ -72,10 +72,49 @@ struct PendingPlan {
 
 using LabelPaths = QHash<QString, QString>; // culprit label -> app bundle path
 
+// Whether a store field would show the same after a set: a setter given such a value announces
+// nothing. Rows and points are compared by what they show, not by their ids, which are made anew
+// for every row; the ids of the rows kept stay as they were.
+template <typename T>
+bool sameShown(const T& a, const T& b) {
+    return a == b;
+}
+inline bool sameShown(const DashProc& a, const DashProc& b) {
+    return a.pid == b.pid && a.name == b.name && a.owner == b.owner && a.comm == b.comm && a.bytes == b.bytes &&
+           a.canQuit == b.canQuit && a.startTicks == b.startTicks;
+}
+inline bool sameShown(const StorageItem& a, const StorageItem& b) {
+    return a.category == b.category && a.title == b.title && a.path == b.path && a.bytes == b.bytes &&
+           a.lastUsed == b.lastUsed && a.rebuildable == b.rebuildable && a.include == b.include &&
+           a.note == b.note;
+}
+template <typename T>
+bool sameShown(const QList<T>& a, const QList<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!sameShown(a[i], b[i])) return false;
+    return true;
+}
+inline bool sameShown(const DashRow& a, const DashRow& b) {
+    return a.raw == b.raw && a.bytes == b.bytes && a.count == b.count && sameShown(a.procs, b.procs);
+}
+inline bool sameShown(const HistPoint& a, const HistPoint& b) {
+    return a.date == b.date && a.swapGB == b.swapGB && a.compGB == b.compGB && a.diskGB == b.diskGB;
+}
+inline bool sameShown(const CleanRec& a, const CleanRec& b) {
+    return a.date == b.date && a.note == b.note && a.swapFrom == b.swapFrom && a.swapTo == b.swapTo &&
+           a.diskFrom == b.diskFrom && a.diskTo == b.diskTo && a.compFrom == b.compFrom && a.compTo == b.compTo;
+}
+// A plan carries its answer; every plan set is announced, only "no plan" twice is the same.
+inline bool sameShown(const std::optional<PendingPlan>& a, const std::optional<PendingPlan>& b) {
+    return !a && !b;
+}
+
 #define KV_STORE_FIELD(Type, name, Setter, init)                                                             \
 public:                                                                                                      \
     const Type& name() const { return name##_; }                                                             \
     void Setter(const Type& value) {                                                                         \
+        if (sameShown(name##_, value)) return;                                                               \
         name##_ = value;                                                                                     \
         emit fieldChanged(QStringLiteral(#name));                                                            \
         emit changed();                                                                                      \
@@ -128,9 +167,30 @@ public:
     // Refreshes history and cleanLog from the history file when they are more than 60 s old.
     void reloadHistory();
 
+    // One update of many fields (a measurement): the fields are announced as they change, as
+    // always, and updateFinished follows at its end, so a page that lays out several of them
+    // together can do it once. Updates may nest; the outermost one finishes.
+    class Update {
+    public:
+        explicit Update(DashStore& store) : store_(store) { ++store_.updating_; }
+        ~Update() {
+            if (--store_.updating_ == 0) emit store_.updateFinished();
+        }
+        Update(const Update&) = delete;
+        Update& operator=(const Update&) = delete;
+
+    private:
+        DashStore& store_;
+    };
+    bool updating() const { return updating_ > 0; }
+
 signals:
     void fieldChanged(const QString& name);
     void changed();
+    void updateFinished();
+
+private:
+    int updating_ = 0;
 };
 
 #undef KV_STORE_FIELD

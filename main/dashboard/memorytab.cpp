@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -331,6 +332,7 @@ MemoryOverview::MemoryOverview(DashStore* store, std::function<void(int)> onActi
     column->setAutoFillBackground(false);
 
     connect(store_, &DashStore::fieldChanged, this, &MemoryOverview::onField);
+    connect(store_, &DashStore::updateFinished, this, &MemoryOverview::updateFinished);
     refreshGaugeText();
     refreshRows();
     refreshAdvice();
@@ -391,26 +393,39 @@ void MemoryOverview::startCheck() {
 void MemoryOverview::onField(const QString& name) {
     if (name == u"score") {
         gauge_->setScore(store_->score());
-        refreshRows();
+        due(rowsDue_, &MemoryOverview::refreshRows);
         refreshButton();
         refreshNote();
     } else if (name == u"rebootNeeded") {
         gauge_->setReboot(store_->rebootNeeded());
     } else if (name == u"heroRaw" || name == u"heroBytes") {
         refreshGaugeText();
-        refreshAdvice();
+        due(adviceDue_, &MemoryOverview::refreshAdvice);
     } else if (name == u"dontKind") {
         refreshGaugeText();
     } else if (name == u"rows" || name == u"appPaths") {
-        refreshRows();
-        refreshAdvice();
+        due(rowsDue_, &MemoryOverview::refreshRows);
+        due(adviceDue_, &MemoryOverview::refreshAdvice);
     } else if (name == u"phase") {
         refreshButton();
     } else if (name == u"resultNote") {
         refreshNote();
     } else if (name == u"checkedRaw" || name == u"checkedAt") {
-        refreshAdvice();
+        due(adviceDue_, &MemoryOverview::refreshAdvice);
     }
+}
+
+// Within an update of the store the rows and the advice are laid out once, at its end.
+void MemoryOverview::due(bool& flag, void (MemoryOverview::*refresh)()) {
+    if (store_->updating())
+        flag = true;
+    else
+        (this->*refresh)();
+}
+
+void MemoryOverview::updateFinished() {
+    if (std::exchange(rowsDue_, false)) refreshRows();
+    if (std::exchange(adviceDue_, false)) refreshAdvice();
 }
 
 void MemoryOverview::refreshGaugeText() {
@@ -419,6 +434,7 @@ void MemoryOverview::refreshGaugeText() {
 }
 
 void MemoryOverview::refreshRows() {
+    ++rowLayouts_;
     const QList<DashRow>& rows = store_->rows();
     const qsizetype listed = std::min<qsizetype>(rows.size(), listedRows);
     // Rows that are no longer needed go later, never inside a handler that may still run on them.

@@ -61,6 +61,9 @@ private:
     QString raw_, title_, size_;
     double bytes_ = 0;
     double physical_ = 1;
+    bool rowsDue_ = false;
+    bool adviceDue_ = false;
+    int rowLayouts_ = 0;
     QColor tint_;
     LabelPaths appPaths_;
     int titleWidth_ = titleWidth;
@@ -98,11 +101,16 @@ public:
     ProminentButton* optimizeButton() const { return button_; }
     QList<MemoryRow*> rowWidgets() const { return rowWidgets_; }
 
+    // How many times the rows have been laid out since the page was made.
+    int rowLayouts() const { return rowLayouts_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void onField(const QString& name);
+    void due(bool& flag, void (MemoryOverview::*refresh)());
+    void updateFinished();
     void refreshTint();
     void refreshRows();
     void refreshChosen(bool animated);
@@ -117,6 +125,9 @@ private:
     std::function<void(int)> onAction_;
     std::optional<QString> sel_;
     double physical_ = 1;
+    bool rowsDue_ = false;
+    bool adviceDue_ = false;
+    int rowLayouts_ = 0;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* topSpace_ = nullptr;

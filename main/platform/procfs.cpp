@@ -4,6 +4,7 @@
 #include "platform/readfile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ QString sysRootValue = QStringLiteral("/sys");
 
 constexpr qint64 kernelThreadFlag = 0x00200000; // PF_KTHREAD in the flags field of stat
 constexpr qsizetype kernelNameLength = 15;      // the kernel keeps the first 15 bytes of a name
+constexpr qsizetype proportionalFootprints = 8; // processes measured by smaps_rollup per run
+constexpr qsizetype measuredFootprints = 64;    // processes given a footprint per run
 
 double clockTicks() {
     static const long ticks = ::sysconf(_SC_CLK_TCK);
@@ -38,6 +42,7 @@ qint64 pageKB() {
 // The fields of /proc/[pid]/stat that the process list uses.
 struct StatFields {
     QByteArray name;
+    char state = 0;
     qint64 ppid = 0;
     qint64 flags = 0;
     qint64 utime = 0;
@@ -65,7 +70,10 @@ std::optional<StatFields> parseStat(const char* text, size_t size) {
         while (p < end && *p != ' ' && *p != '\n')
             ++p;
         if (start == p) return std::nullopt;
-        if (field == 3) continue;
+        if (field == 3) {
+            f.state = *start;
+            continue;
+        }
         const std::optional<qint64> v = parseInt(start, p);
         if (!v) return std::nullopt;
         values[field - 3] = *v;
@@ -132,82 +140,277 @@ std::optional<double> readUptime(int rootFd) {
     return parseDouble(text.constData(), text.constData() + text.size());
 }
 
-// Reads one process below the /proc directory rootFd. Absent when it is gone (or, with
-// skipKernelThreads, when it is a kernel thread).
-std::optional<ProcEntry> readProcess(int rootFd, qint32 pid, double uptime, bool withFootprint,
-                                     bool skipKernelThreads) {
-    char path[48];
-    char stat[2048];
-    std::snprintf(path, sizeof path, "%d/stat", pid);
-    const int fd = ::openat(rootFd, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// Reads a small file below dirfd into buf in one call; its length, or -1 when it cannot be read.
+ssize_t readSmall(int dirfd, const char* path, char* buf, size_t size) {
+    const int fd = ::openat(dirfd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
     ssize_t n;
     do {
-        n = ::read(fd, stat, sizeof stat);
+        n = ::read(fd, buf, size);
     } while (n < 0 && errno == EINTR);
-    struct stat owner {};
-    const bool ownerKnown = ::fstat(fd, &owner) == 0;
     ::close(fd);
-    if (n <= 0) return std::nullopt;
-    std::optional<StatFields> st = parseStat(stat, static_cast<size_t>(n));
-    if (!st) return std::nullopt;
-    // Kernel threads hold no user memory and cannot be asked to quit.
-    if (skipKernelThreads && (st->flags & kernelThreadFlag)) return std::nullopt;
+    return n;
+}
 
+std::optional<StatFields> readStat(int dirfd, const char* path) {
+    char stat[2048];
+    const ssize_t n = readSmall(dirfd, path, stat, sizeof stat);
+    if (n <= 0) return std::nullopt;
+    return parseStat(stat, static_cast<size_t>(n));
+}
+
+// What a process keeps for as long as it runs: read once per process instance. An exec keeps the
+// pid and the start time but gives the kernel a new name, so the name is part of the key too.
+struct Lasting {
+    qint64 startTicks = 0;
+    QByteArray kernelName;
+    QString comm;
+    QString args;
+    bool exeReadable = false;
+    bool kernelThread = false; // left out of the list
+    qint64 uid = -1;           // the owner's real user id; -1 when unknown
+    // The share of its status footprint that smaps_rollup counted, and the footprint run that
+    // last measured it (0: never).
+    std::optional<double> share;
+    qint64 shareRun = 0;
+    // The process's stat file, kept open: reading it again skips the path lookup, the open and the
+    // close, about half the cost of a listing, and once the process has ended it reads nothing,
+    // even when its pid is taken by another. -1 when not kept.
+    int statFd = -1;
+};
+
+// Kept stat files sit at this number and above, out of the way of code that can only handle
+// descriptors below 1024 (select).
+constexpr int keptFdFloor = 1024;
+constexpr rlim_t keptFdCeiling = 65536;
+
+// How many stat files may be kept open: the room above keptFdFloor, less a reserve, with the soft
+// limit on open files raised towards the hard limit once.
+int keptFdRoom() {
+    static const int room = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+        const rlim_t wanted = std::min(limit.rlim_max, keptFdCeiling);
+        if (limit.rlim_cur < wanted) {
+            rlimit raised = limit;
+            raised.rlim_cur = wanted;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        const long soft = static_cast<long>(std::min(limit.rlim_cur, keptFdCeiling));
+        return static_cast<int>(std::max(0L, soft - keptFdFloor - 256));
+    }();
+    return room;
+}
+
+// The lasting facts of the processes of the last listing, of the /proc root they came from.
+struct LastingCache {
+    QMutex mutex;
+    QString root;
+    QHash<qint32, Lasting> byPid;
+    int keptFds = 0;
+    qint64 footprintRuns = 0;
+
+    void release(Lasting& l) {
+        if (l.statFd < 0) return;
+        ::close(l.statFd);
+        l.statFd = -1;
+        --keptFds;
+    }
+    void clear() {
+        for (Lasting& l : byPid)
+            release(l);
+        byPid.clear();
+    }
+};
+
+LastingCache& lastingCache() {
+    static LastingCache cache;
+    return cache;
+}
+
+// The stat file of a process read again through its kept descriptor.
+std::optional<StatFields> rereadStat(int fd) {
+    char stat[2048];
+    ssize_t n;
+    do {
+        n = ::pread(fd, stat, sizeof stat, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    return parseStat(stat, static_cast<size_t>(n));
+}
+
+ProcEntry entryFrom(qint32 pid, const StatFields& st, double uptime) {
     ProcEntry e;
     e.pid = pid;
-    e.ppid = static_cast<qint32>(st->ppid);
-    e.rssKB = st->rssPages * pageKB();
-    const double started = static_cast<double>(st->startTicks) / clockTicks();
+    e.ppid = static_cast<qint32>(st.ppid);
+    e.rssKB = st.rssPages * pageKB();
+    const double started = static_cast<double>(st.startTicks) / clockTicks();
     e.ageSec = std::max<qint64>(0, static_cast<qint64>(uptime - started));
-    e.cpuSec = static_cast<double>(st->utime + st->stime) / clockTicks();
-    e.startTicks = st->startTicks;
-    if (ownerKnown) e.uid = ownerUid(rootFd, pid, owner.st_uid);
+    e.cpuSec = static_cast<double>(st.utime + st.stime) / clockTicks();
+    e.startTicks = st.startTicks;
+    return e;
+}
 
+// The executable path and, for the programs whose arguments the rules read, the command line of
+// the process whose /proc directory is pidFd. Absent when the process ended while it was read.
+std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
+    Lasting l;
+    l.startTicks = st.startTicks;
+    l.kernelName = st.name;
     QByteArray cmdline;
     bool haveCmdline = false;
     QByteArray comm;
     char link[PATH_MAX];
-    std::snprintf(path, sizeof path, "%d/exe", pid);
-    const ssize_t linkSize = ::readlinkat(rootFd, path, link, sizeof link);
-    const bool exeReadable = linkSize > 0 && linkSize < static_cast<ssize_t>(sizeof link);
-    if (exeReadable) {
+    const ssize_t linkSize = ::readlinkat(pidFd, "exe", link, sizeof link);
+    l.exeReadable = linkSize > 0 && linkSize < static_cast<ssize_t>(sizeof link);
+    if (l.exeReadable) {
         comm = QByteArray(link, linkSize);
         // A binary replaced on disk (an update) while it runs is still the program it was.
         static constexpr QByteArrayView deleted(" (deleted)");
         if (comm.endsWith(deleted)) comm.chop(deleted.size());
         // Started through a link of another name (sh, c++, python3), the link is the program the
         // user knows: take argv[0] when it names that link by an absolute path.
-        if (!agreesWithKernelName(lastComponent(comm), st->name)) {
-            std::snprintf(path, sizeof path, "%d/cmdline", pid);
-            haveCmdline = readFileAt(rootFd, path, cmdline);
-            const QByteArray viaLink = haveCmdline ? commFromCmdline(cmdline, st->name) : QByteArray();
+        if (!agreesWithKernelName(lastComponent(comm), st.name)) {
+            haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
+            const QByteArray viaLink = haveCmdline ? commFromCmdline(cmdline, st.name) : QByteArray();
             if (viaLink.startsWith('/')) comm = viaLink;
         }
     } else {
-        std::snprintf(path, sizeof path, "%d/cmdline", pid);
-        if (!readFileAt(rootFd, path, cmdline)) return std::nullopt; // ended while we read it
+        if (!readFileAt(pidFd, "cmdline", cmdline)) return std::nullopt; // ended while we read it
         haveCmdline = true;
-        comm = commFromCmdline(cmdline, st->name);
+        comm = commFromCmdline(cmdline, st.name);
     }
-    e.comm = textOfBytes(comm); // names not valid UTF-8 must not merge into one
+    l.comm = textOfBytes(comm); // names not valid UTF-8 must not merge into one
 
     // Started through a link of another name, the kernel's name is the one the user typed.
-    if (isArgsProgram(lastComponent(comm)) || isArgsProgram(st->name)) {
-        if (!haveCmdline) {
-            std::snprintf(path, sizeof path, "%d/cmdline", pid);
-            haveCmdline = readFileAt(rootFd, path, cmdline);
-        }
-        if (haveCmdline) e.args = argsFromCmdline(cmdline);
+    if (isArgsProgram(lastComponent(comm)) || isArgsProgram(st.name)) {
+        if (!haveCmdline) haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
+        if (haveCmdline) l.args = argsFromCmdline(cmdline);
     }
+    return l;
+}
 
-    // Only our own processes let us read their exe link, and only theirs their memory maps.
-    if (withFootprint && exeReadable) {
-        QByteArray rollup;
-        std::snprintf(path, sizeof path, "%d/smaps_rollup", pid);
-        if (readFileAt(rootFd, path, rollup)) e.footprint = footprintFromSmapsRollup(rollup);
+// Reads one process below the /proc directory rootFd from scratch, its files read relative to its
+// own directory so that they all come from the same process. Absent when it is gone (or, with
+// skipKernelThreads, when it is a kernel thread).
+// cache: where the stat file may be kept open (the listing), or null (a one-off read).
+std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid, double uptime,
+                                                         bool skipKernelThreads, LastingCache* cache) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%d", pid);
+    const int pidFd = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pidFd < 0) return std::nullopt;
+    std::optional<std::pair<ProcEntry, Lasting>> result;
+    int statFd = ::openat(pidFd, "stat", O_RDONLY | O_CLOEXEC);
+    const std::optional<StatFields> st = statFd >= 0 ? rereadStat(statFd) : std::nullopt;
+    if (st) {
+        std::optional<Lasting> l;
+        // Kernel threads hold no user memory and cannot be asked to quit; they are remembered
+        // only so that the next listing skips them as cheaply.
+        if (skipKernelThreads && (st->flags & kernelThreadFlag)) {
+            l.emplace();
+            l->startTicks = st->startTicks;
+            l->kernelName = st->name;
+            l->kernelThread = true;
+        } else {
+            l = readLasting(pidFd, *st);
+        }
+        if (l) {
+            // The stat file belongs to the process's user (to root for a non-dumpable one).
+            struct stat owner {};
+            if (::fstat(statFd, &owner) == 0) l->uid = ownerUid(rootFd, pid, owner.st_uid);
+            ProcEntry e = entryFrom(pid, *st, uptime);
+            e.comm = l->comm;
+            e.args = l->args;
+            e.uid = l->uid;
+            if (cache && cache->keptFds < keptFdRoom()) {
+                l->statFd = ::fcntl(statFd, F_DUPFD_CLOEXEC, keptFdFloor);
+                if (l->statFd >= 0) ++cache->keptFds;
+            }
+            result.emplace(std::move(e), std::move(*l));
+        }
     }
-    return e;
+    if (statFd >= 0) ::close(statFd);
+    ::close(pidFd);
+    return result;
+}
+
+// The sum in bytes of three "Key: N kB" lines of a /proc text (smaps_rollup, status); absent
+// without the first key, the others count 0 when missing.
+std::optional<double> sumOfKB(const char* text, size_t size, QByteArrayView first, QByteArrayView second,
+                              QByteArrayView third) {
+    std::optional<qint64> required;
+    qint64 others = 0;
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!eol) eol = end;
+        const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(eol - p)));
+        if (colon) {
+            const QByteArrayView key(p, colon - p);
+            if (key == first)
+                required = parseInt(colon + 1, eol);
+            else if (key == second || key == third)
+                others += parseInt(colon + 1, eol).value_or(0);
+        }
+        p = eol + 1;
+    }
+    if (!required) return std::nullopt;
+    return static_cast<double>(*required + others) * 1024.0;
+}
+
+// The non-proportional counterpart of the smaps_rollup footprint, from /proc/[pid]/status:
+// resident anonymous and shared-memory pages plus swap (RssAnon + RssShmem + VmSwap), in bytes.
+std::optional<double> footprintFromStatus(const char* text, size_t size) {
+    return sumOfKB(text, size, "RssAnon", "RssShmem", "VmSwap");
+}
+
+// Footprints of our own processes, the biggest by resident size first. Every one of them gets the
+// cheap status figure; for the first few it is turned proportional by the share of it that
+// smaps_rollup gave for that process. smaps_rollup costs in step with the memory mapped (tens of
+// milliseconds for gigabytes), so each run measures it for one of them only, the one measured
+// longest ago, and the shares of the others stand until their turn comes. Every further status
+// read would cost as much as a stat read of the listing, so the many small processes of a
+// crowded machine keep their resident size.
+void readFootprints(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& own, LastingCache& cache) {
+    const qint64 run = ++cache.footprintRuns;
+    QList<qsizetype> order = own;
+    const qsizetype measured = std::min(order.size(), measuredFootprints);
+    std::partial_sort(
+        order.begin(), order.begin() + measured, order.end(), [&list](qsizetype a, qsizetype b) {
+            return list[a].rssKB != list[b].rssKB ? list[a].rssKB > list[b].rssKB : list[a].pid < list[b].pid;
+        });
+    char path[48];
+    char status[4096];
+    Lasting* due = nullptr;
+    ProcEntry* dueEntry = nullptr;
+    double dueFull = 0; // its status figure
+    for (qsizetype rank = 0; rank < measured; ++rank) {
+        ProcEntry& e = list[order[rank]];
+        std::snprintf(path, sizeof path, "%d/status", e.pid);
+        const ssize_t n = readSmall(rootFd, path, status, sizeof status);
+        if (n > 0) e.footprint = footprintFromStatus(status, static_cast<size_t>(n));
+        if (rank >= proportionalFootprints) continue;
+        const auto l = cache.byPid.find(e.pid);
+        if (l == cache.byPid.end()) continue;
+        if (!due || l->shareRun < due->shareRun) {
+            due = &*l;
+            dueEntry = &e;
+            dueFull = e.footprint.value_or(0);
+        }
+        if (l->share && e.footprint) e.footprint = *e.footprint * *l->share;
+    }
+    if (!due) return;
+    due->shareRun = run;
+    QByteArray rollup;
+    std::snprintf(path, sizeof path, "%d/smaps_rollup", dueEntry->pid);
+    const std::optional<double> proportional =
+        readFileAt(rootFd, path, rollup) ? footprintFromSmapsRollup(rollup) : std::nullopt;
+    if (!proportional) return;
+    due->share =
+        dueFull > 0 ? std::optional<double>(std::clamp(*proportional / dueFull, 0.0, 1.0)) : std::nullopt;
+    dueEntry->footprint = proportional;
 }
 
 std::optional<qint32> pidFromName(const char* name) {
@@ -229,8 +432,15 @@ QString procRoot() {
 }
 
 void setProcRoot(const QString& root) {
-    QMutexLocker lock(&rootMutex);
-    procRootValue = root;
+    {
+        QMutexLocker lock(&rootMutex);
+        procRootValue = root;
+    }
+    // Set again, even to the same tree, nothing from before is known.
+    LastingCache& cache = lastingCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.clear();
+    cache.root.clear();
 }
 
 QString sysRoot() {
@@ -248,49 +458,99 @@ bool isArgsProgramName(const QString& name) {
 }
 
 QList<ProcEntry> listProcesses(bool withFootprints) {
-    const QByteArray root = QFile::encodeName(procRoot());
-    DIR* dir = ::opendir(root.constData());
+    const QString rootPath = procRoot();
+    DIR* dir = ::opendir(QFile::encodeName(rootPath).constData());
     if (!dir) return {};
     const int rootFd = ::dirfd(dir);
     const std::optional<double> uptime = readUptime(rootFd);
     QList<ProcEntry> list;
+    QList<qsizetype> own; // the processes whose exe link we may read: only theirs smaps_rollup
     if (uptime) {
-        list.reserve(512);
+        LastingCache& cache = lastingCache();
+        QMutexLocker lock(&cache.mutex);
+        if (cache.root != rootPath) {
+            cache.clear();
+            cache.root = rootPath;
+        }
+        QHash<qint32, Lasting> seen;
+        seen.reserve(cache.byPid.size() + 64);
+        list.reserve(cache.byPid.size() + 64);
+        char path[32];
         while (const dirent* entry = ::readdir(dir)) {
             const std::optional<qint32> pid = pidFromName(entry->d_name);
             if (!pid) continue;
-            if (std::optional<ProcEntry> e = readProcess(rootFd, *pid, *uptime, withFootprints, true))
-                list.append(std::move(*e));
+            // A known process costs one read of its stat file.
+            const auto known = cache.byPid.find(*pid);
+            if (known != cache.byPid.end()) {
+                std::optional<StatFields> st;
+                if (known->statFd >= 0) {
+                    st = rereadStat(known->statFd);
+                } else {
+                    std::snprintf(path, sizeof path, "%d/stat", *pid);
+                    st = readStat(rootFd, path);
+                    if (!st) continue; // ended
+                }
+                // A process that has ended but is not yet reaped (a zombie) has given up its
+                // executable: it is read afresh, as the list always showed it.
+                const bool ended = st && (st->state == 'Z' || st->state == 'X');
+                if (st && !ended && st->startTicks == known->startTicks && st->name == known->kernelName) {
+                    if (known->kernelThread) {
+                        seen.insert(*pid, std::move(*known));
+                        known->statFd = -1; // it moved along
+                        continue;
+                    }
+                    ProcEntry e = entryFrom(*pid, *st, *uptime);
+                    e.comm = known->comm;
+                    e.args = known->args;
+                    e.uid = known->uid;
+                    if (known->exeReadable) own.append(list.size());
+                    list.append(std::move(e));
+                    seen.insert(*pid, std::move(*known));
+                    known->statFd = -1; // it moved along
+                    continue;
+                }
+                // Ended (a kept file reads nothing then), yet the pid is listed: another
+                // process, or another program after an exec, may have it now.
+                cache.release(*known);
+            }
+            if (auto read = readProcess(rootFd, *pid, *uptime, true, &cache)) {
+                if (!read->second.kernelThread) {
+                    if (read->second.exeReadable) own.append(list.size());
+                    list.append(std::move(read->first));
+                }
+                seen.insert(*pid, std::move(read->second));
+            }
         }
+        // What is left belongs to processes that have ended.
+        cache.clear();
+        cache.byPid = std::move(seen);
+        if (withFootprints) readFootprints(rootFd, list, own, cache);
     }
     ::closedir(dir);
     std::sort(list.begin(), list.end(), [](const ProcEntry& a, const ProcEntry& b) { return a.pid < b.pid; });
     return list;
 }
 
-std::optional<double> footprintFromSmapsRollup(const QByteArray& text) {
-    std::optional<qint64> anon;
-    qint64 shmem = 0;
-    qint64 swapPss = 0;
-    const char* p = text.constData();
-    const char* end = p + text.size();
-    while (p < end) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol) eol = end;
-        const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(eol - p)));
-        if (colon) {
-            const QByteArrayView key(p, colon - p);
-            if (key == "Pss_Anon")
-                anon = parseInt(colon + 1, eol);
-            else if (key == "Pss_Shmem")
-                shmem = parseInt(colon + 1, eol).value_or(0);
-            else if (key == "SwapPss")
-                swapPss = parseInt(colon + 1, eol).value_or(0);
-        }
-        p = eol + 1;
+QStringList commandLines() {
+    QStringList lines;
+    DIR* dir = ::opendir(QFile::encodeName(procRoot()).constData());
+    if (!dir) return lines;
+    const int rootFd = ::dirfd(dir);
+    char path[32];
+    QByteArray cmdline;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::optional<qint32> pid = pidFromName(entry->d_name);
+        if (!pid) continue;
+        std::snprintf(path, sizeof path, "%d/cmdline", *pid);
+        // Kernel threads and zombies have an empty command line.
+        if (readFileAt(rootFd, path, cmdline) && !cmdline.isEmpty()) lines.append(argsFromCmdline(cmdline));
     }
-    if (!anon) return std::nullopt;
-    return static_cast<double>(*anon + shmem + swapPss) * 1024.0;
+    ::closedir(dir);
+    return lines;
+}
+
+std::optional<double> footprintFromSmapsRollup(const QByteArray& text) {
+    return sumOfKB(text.constData(), static_cast<size_t>(text.size()), "Pss_Anon", "Pss_Shmem", "SwapPss");
 }
 
 std::optional<ProcIdentity> processIdentity(qint32 pid) {
@@ -298,10 +558,11 @@ std::optional<ProcIdentity> processIdentity(qint32 pid) {
     const QByteArray root = QFile::encodeName(procRoot());
     const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return std::nullopt;
-    const std::optional<ProcEntry> e = readProcess(rootFd, pid, 0, false, false);
+    // Always read afresh: this is what is checked before a process is asked to quit.
+    const auto read = readProcess(rootFd, pid, 0, false, nullptr);
     ::close(rootFd);
-    if (!e) return std::nullopt;
-    return ProcIdentity{e->comm, e->startTicks};
+    if (!read) return std::nullopt;
+    return ProcIdentity{read->second.comm, read->second.startTicks};
 }
 
 } // namespace kv::platform

@@ -3,6 +3,7 @@
 // that tests point it at) read once per sample.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kv::platform {
@@ -31,7 +32,10 @@ struct ProcEntry {
     QString args;
     qint64 startTicks = 0;
     qint64 uid = -1; // the owner's real user id; -1 when unknown
-    // Memory footprint in bytes from smaps_rollup, when asked for and readable.
+    // Memory footprint in bytes, when asked for and readable, for the 64 biggest of our own
+    // processes by resident size: for the first 8 the proportional figure of smaps_rollup
+    // (anonymous and shared-memory pages, each shared page split among its sharers, plus swap),
+    // for the others the same pages from status counted in full by each sharer.
     std::optional<double> footprint;
 };
 
@@ -39,10 +43,15 @@ struct ProcEntry {
 // processes look into the arguments of these only.
 bool isArgsProgramName(const QString& name);
 
-// Every user process (kernel threads left out), ordered by pid. Each process's files are read
-// once; a process that ends while it is read is left out. Empty when /proc cannot be read.
-// withFootprints: also read smaps_rollup of the processes whose executable we may read.
+// Every user process (kernel threads left out), ordered by pid; a process that ends while it is
+// read is left out. Empty when /proc cannot be read. What cannot change while a process lives
+// (its executable, the command line the rules read) is kept from the last listing per pid, start
+// time and kernel name, so a process seen before costs one read of its stat file.
+// withFootprints: also measure the footprints of the processes whose executable we may read.
 QList<ProcEntry> listProcesses(bool withFootprints);
+
+// The command line of every process with one, its separators as spaces, in no fixed order.
+QStringList commandLines();
 
 // The footprint of one smaps_rollup text: proportional anonymous and shared-memory pages plus
 // the proportional swap (Pss_Anon + Pss_Shmem + SwapPss), in bytes; absent without Pss_Anon.

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/groups.h"
 #include "core/runner.h"
+#include "platform/procfs.h"
 #include "platform/userdirs.h"
 
 #include <QDir>
@@ -612,9 +613,8 @@ QList<StorageItem> scan(qint64 keepInstallers) {
     s.now = Clock::now();
     // A keep below 1 would mean "every installer goes"; it is read as the default instead.
     s.keep = keepInstallers < 1 ? 2 : keepInstallers;
-    // Standard output only: a warning of ps must not read as a command line.
-    s.psText =
-        runStdout(QStringLiteral("/bin/ps"), {QStringLiteral("-axo"), QStringLiteral("command=")}, 10).output;
+    // Every command line, one a line, as a process listing would print them.
+    s.psText = platform::commandLines().join(QLatin1Char('\n'));
     s.devicesDir = home + QStringLiteral("/Library/Developer/CoreSimulator/Devices");
 
     xcodeBuildCaches(s);

@@ -189,10 +189,10 @@ private slots:
         QCOMPARE(view.currentPage()->objectName(), QStringLiteral("tips"));
         QTRY_VERIFY(!overview);
 
-        // The page already shown takes the next one too.
         order.clear();
         kv::openHelpTopic(&store, 6);
-        QCOMPARE(order, (QStringList{"tipsTab", "helpFocus", "helpFocus", "selection"}));
+        // Already on that page and tab: only the new focus is announced, and the page takes it.
+        QCOMPARE(order, (QStringList{"helpFocus", "helpFocus"}));
         QCOMPARE(store.helpFocus(), std::nullopt);
     }
 

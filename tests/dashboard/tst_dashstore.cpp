@@ -139,6 +139,54 @@ private slots:
         QCOMPARE(log[1].swapTo, 1e9);
     }
 
+    // A setter given what the field already shows announces nothing; rows are compared by what
+    // they show, so rows made anew with new ids keep the ids of those in the store.
+    void equalValuesAnnounceNothing() {
+        kv::DashStore store;
+        QSignalSpy fields(&store, &kv::DashStore::fieldChanged);
+        QSignalSpy changes(&store, &kv::DashStore::changed);
+        store.setScore(100); // the initial value
+        store.setHeroRaw(QStringLiteral("Docker"));
+        store.setHeroRaw(QStringLiteral("Docker"));
+        kv::DashRow row;
+        row.raw = QStringLiteral("Docker");
+        row.bytes = 2e9;
+        row.count = 1;
+        kv::DashProc proc;
+        proc.pid = 7;
+        proc.name = QStringLiteral("dockerd");
+        proc.bytes = 2e9;
+        row.procs = {proc};
+        store.setRows({row});
+        const QUuid kept = store.rows().first().id;
+        kv::DashRow again = row;
+        again.id = QUuid::createUuid();
+        store.setRows({again});
+        QCOMPARE(store.rows().first().id, kept);
+        again.procs[0].bytes = 2.5e9; // a process's figure is shown too
+        store.setRows({again});
+        QCOMPARE(store.rows().first().id, again.id);
+        kv::StorageItem item;
+        item.title = QStringLiteral("캐시 A");
+        item.path = QStringLiteral("/x");
+        item.bytes = 6e7;
+        store.setStorageItems({item});
+        store.setStorageItems({item});
+        kv::HistPoint point;
+        point.date = QDateTime::fromSecsSinceEpoch(qint64(t0));
+        store.setHistory({point});
+        store.setHistory({kv::HistPoint{QUuid::createUuid(), point.date}});
+        store.setPending(std::nullopt); // already none
+        const kv::PendingPlan plan;
+        store.setPending(plan);
+        store.setPending(plan); // every plan set is announced: it carries its own answer
+        QStringList names;
+        for (const QList<QVariant>& args : std::as_const(fields))
+            names << args.first().toString();
+        QCOMPARE(names, (QStringList{"heroRaw", "rows", "rows", "storageItems", "history", "pending", "pending"}));
+        QCOMPARE(changes.size(), names.size());
+    }
+
     void noFileGivesEmptyLists() {
         kv::DashStore store;
         store.setHistory({kv::HistPoint{}});

@@ -170,6 +170,37 @@ private slots:
         QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4 : ")));
     }
 
+    // A measurement sets many fields in one update of the store: the rows are laid out once, at its
+    // end, and a measurement that changes nothing lays out nothing.
+    void oneUpdateLaysOutTheRowsOnce() {
+        kv::DashStore store;
+        store.setRows(rowsNamed({QStringLiteral("크롬"), QStringLiteral("Docker")}));
+        kv::MemoryOverview tab(&store, [](int) {});
+        const int before = tab.rowLayouts();
+        {
+            const kv::DashStore::Update update(store);
+            store.setScore(40);
+            store.setAppPaths({{QStringLiteral("Docker"), QStringLiteral("/opt/docker")}});
+            store.setRows(rowsNamed({QStringLiteral("Docker"), QStringLiteral("크롬")}));
+            store.setHeroRaw(QStringLiteral("Docker"));
+            QCOMPARE(tab.rowLayouts(), before);
+        }
+        QCOMPARE(tab.rowLayouts(), before + 1);
+        QCOMPARE(tab.rowWidgets().size(), 2);
+        QCOMPARE(tab.rowWidgets().first()->raw(), QStringLiteral("Docker"));
+        QCOMPARE(tab.chosenLabel(), QStringLiteral("Docker"));
+        {
+            const kv::DashStore::Update update(store);
+            store.setScore(40);
+            store.setRows(rowsNamed({QStringLiteral("Docker"), QStringLiteral("크롬")}));
+        }
+        QCOMPARE(tab.rowLayouts(), before + 1);
+        // Outside an update a change is laid out at once, as before.
+        store.setRows(rowsNamed({QStringLiteral("크롬")}));
+        QCOMPARE(tab.rowLayouts(), before + 2);
+        QCOMPARE(tab.rowWidgets().size(), 1);
+    }
+
     void adviceForTheChosenUser() {
         kv::DashStore store;
         kv::MemoryOverview tab(&store, [](int) {});

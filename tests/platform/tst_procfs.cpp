@@ -6,7 +6,9 @@
 #include "platform/procfs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
 
@@ -20,6 +22,22 @@ std::optional<ProcEntry> find(const QList<ProcEntry>& list, qint32 pid) {
 }
 qint64 pageKB() {
     return ::sysconf(_SC_PAGESIZE) / 1024;
+}
+
+// A /proc/[pid]/stat line with the fields the list reads.
+QByteArray statLine(qint32 pid, const QByteArray& name, qint64 startTicks, qint64 rssPages) {
+    return QByteArray::number(pid) + " (" + name + ") S 1 " + QByteArray::number(pid) + ' ' +
+           QByteArray::number(pid) + " 0 -1 0 0 0 0 0 10 5 0 0 20 0 1 0 " + QByteArray::number(startTicks) +
+           " 1000 " + QByteArray::number(rssPages) + "\n";
+}
+
+// A process of a fixture tree: its stat file and its exe link.
+bool writeProcess(const QTemporaryDir& proc, qint32 pid, const QByteArray& name, qint64 startTicks,
+                  const QString& exe, qint64 rssPages = 100) {
+    const QString dir = proc.filePath(QString::number(pid));
+    if (!kt::writeFile(dir + "/stat", statLine(pid, name, startTicks, rssPages))) return false;
+    QFile::remove(dir + "/exe");
+    return QFile::link(exe, dir + "/exe");
 }
 } // namespace
 
@@ -94,12 +112,94 @@ private slots:
     void footprintsOnlyWhenAskedAndOnlyOurOwn() {
         for (const ProcEntry& e : kv::platform::listProcesses(false))
             QVERIFY2(!e.footprint, qPrintable(QString::number(e.pid)));
-        const QList<ProcEntry> list = kv::platform::listProcesses(true);
-        QCOMPARE(find(list, 200)->footprint, std::optional<double>((40000 + 1000 + 500) * 1024.0));
+        // One run measures smaps_rollup for one process, the biggest first; the others get their
+        // status figure (none here: 200 and 300 have no status file) until their turn.
+        QList<ProcEntry> list = kv::platform::listProcesses(true);
         QCOMPARE(find(list, 201)->footprint, std::optional<double>((900000 + 100000) * 1024.0));
-        QCOMPARE(find(list, 300)->footprint, std::optional<double>(800 * 1024.0));
-        QVERIFY(!find(list, 100)->footprint); // no smaps_rollup
-        QVERIFY(!find(list, 600)->footprint); // exe unreadable: not ours, file not read
+        QVERIFY(!find(list, 200)->footprint);
+        list = kv::platform::listProcesses(true);
+        QCOMPARE(find(list, 200)->footprint, std::optional<double>((40000 + 1000 + 500) * 1024.0));
+        // 201's share of its status figure stands until it is measured again.
+        QVERIFY(qFuzzyCompare(*find(list, 201)->footprint, (900000 + 100000) * 1024.0));
+        for (int run = 3; run <= 10; ++run) {
+            list = kv::platform::listProcesses(true);
+            QVERIFY(!find(list, 100)->footprint); // no smaps_rollup nor status
+            QVERIFY(!find(list, 600)->footprint); // exe unreadable: not ours, files not read
+        }
+    }
+
+    // What a process keeps while it lives is read once per pid, start time and kernel name: a pid
+    // taken by a new process, or a process that exec'd another program, is read afresh.
+    void lastingFactsKeptPerProcessInstance_data() {
+        QTest::addColumn<qint64>("startTicks");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("same process") << qint64(500) << QByteArray("make") << "/usr/bin/make";
+        QTest::newRow("pid reused") << qint64(900) << QByteArray("make") << "/usr/bin/ninja";
+        QTest::newRow("exec of another program") << qint64(500) << QByteArray("ninja") << "/usr/bin/ninja";
+    }
+    void lastingFactsKeptPerProcessInstance() {
+        QFETCH(qint64, startTicks);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, expected);
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        QVERIFY(writeProcess(proc, 50, "make", 500, "/usr/bin/make"));
+        kv::platform::setProcRoot(proc.path());
+        QCOMPARE(find(kv::platform::listProcesses(false), 50)->comm, QStringLiteral("/usr/bin/make"));
+        // The link changes on disk too: only a new process instance reads it again.
+        QVERIFY(writeProcess(proc, 50, name, startTicks, "/usr/bin/ninja", 300));
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 50);
+        QVERIFY(e);
+        QCOMPARE(e->comm, expected);
+        QCOMPARE(e->startTicks, startTicks);
+        QCOMPARE(e->rssKB, 300 * pageKB()); // what changes is read every time
+        // Checks before ending a process never trust the cache.
+        QCOMPARE(kv::platform::processIdentity(50)->exe, QStringLiteral("/usr/bin/ninja"));
+    }
+
+    // By resident size the 64 biggest get the status figure; the 8 biggest of them are made
+    // proportional by the share smaps_rollup gave, measured for one of them per run, the one
+    // measured longest ago (one whose smaps_rollup gives nothing usable keeps its status figure).
+    // The rest get none.
+    void footprintsOfTheBiggestOnly() {
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        for (qint32 pid = 10; pid < 80; ++pid) {
+            QVERIFY(writeProcess(proc, pid, "worker", 7, "/usr/bin/worker", 1000 * pid));
+            const QString dir = proc.filePath(QString::number(pid));
+            QVERIFY(kt::writeFile(dir + "/smaps_rollup", pid == 75 ? "Rss: 5 kB\n"
+                                                                   : "Pss_Anon: 100 kB\nPss_Shmem: 20 kB\n"
+                                                                     "SwapPss: 3 kB\n"));
+            QVERIFY(kt::writeFile(dir + "/status", "Name:\tworker\nRssAnon:\t  400 kB\nRssFile:\t  900 kB\n"
+                                                   "RssShmem:\t   50 kB\nVmSwap:\t    7 kB\n"));
+        }
+        kv::platform::setProcRoot(proc.path());
+        const auto figures = [] {
+            QHash<qint32, std::optional<double>> byPid;
+            for (const ProcEntry& e : kv::platform::listProcesses(true))
+                byPid.insert(e.pid, e.footprint);
+            return byPid;
+        };
+        const std::optional<double> proportional = 123 * 1024.0;
+        const std::optional<double> status = 457 * 1024.0;
+        QHash<qint32, std::optional<double>> first = figures();
+        QCOMPARE(first.size(), 70);
+        QCOMPARE(first[79], proportional); // the biggest is measured first
+        QCOMPARE(first[78], status);
+        QCOMPARE(first[16], status);
+        QCOMPARE(first[15], std::nullopt);
+        QCOMPARE(first[10], std::nullopt);
+        // Between runs the status figure changes: the share measured before is applied to it.
+        QVERIFY(kt::writeFile(proc.filePath("79/status"), "RssAnon:\t  900 kB\nRssShmem:\t   0 kB\nVmSwap:\t 14 kB\n"));
+        for (int run = 2; run <= 8; ++run)
+            figures();
+        const QHash<qint32, std::optional<double>> later = figures(); // the ninth run measures 79 again
+        for (qint32 pid = 72; pid < 80; ++pid)
+            if (pid != 75) QVERIFY2(qFuzzyCompare(*later[pid], *proportional), qPrintable(QString::number(pid)));
+        QCOMPARE(later[75], status);
+        QCOMPARE(later[71], status);
+        QCOMPARE(later[10], std::nullopt);
     }
 
     void footprintNeedsAnonymousFigure() {

@@ -1,7 +1,7 @@
 #pragma once
-// A fixture home for the storage tests: a fixed clock, scripted ps and xcrun (du stays real, so
-// sizes come from the blocks the tests allocate), and small builders for folders of a given size
-// and age.
+// A fixture home for the storage tests: a fixed clock, a /proc tree of scripted command lines,
+// scripted xcrun (du stays real, so sizes come from the blocks the tests allocate), and small
+// builders for folders of a given size and age.
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/runner.h"
@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QMutex>
 #include <memory>
 
@@ -26,17 +27,25 @@ inline constexpr qint64 over = 50 * mib;
 inline constexpr qint64 under = 50 * mib - 64 * 1024;
 
 struct Tools {
-    QString ps;
     QString simctlUnavailable;
     QString simctlRuntimes;
     QHash<QString, QString> du; // path -> du's output, in place of the real du
     QStringList calls;
 };
 
-// Installs the clock and the scripted runner for its lifetime.
+// A process's command line as /proc/[pid]/cmdline holds it: each argument ended by a NUL.
+inline QByteArray cmdlineOf(const QString& commandLine) {
+    QByteArray text;
+    for (const QString& arg : commandLine.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        text += arg.toUtf8() + '\0';
+    return text;
+}
+
+// Installs the clock, the scripted runner and a /proc tree of its own for its lifetime.
 class ScriptedHome {
 public:
-    ScriptedHome() : tools_(std::make_shared<Tools>()) {
+    ScriptedHome() : tools_(std::make_shared<Tools>()), savedProcRoot_(kv::platform::procRoot()) {
+        kv::platform::setProcRoot(proc_.path());
         kv::Clock::setForTest([] { return now; });
         auto tools = tools_;
         auto lock = std::make_shared<QMutex>();
@@ -45,7 +54,6 @@ public:
                 QMutexLocker locker(lock.get());
                 tools->calls.append(path + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
             }
-            if (path == QLatin1String("/bin/ps")) return kv::RunResult{0, tools->ps};
             if (path == QLatin1String("/usr/bin/xcrun")) {
                 if (args.value(1) == QLatin1String("list")) return kv::RunResult{0, tools->simctlUnavailable};
                 if (args.value(1) == QLatin1String("runtime")) return kv::RunResult{0, tools->simctlRuntimes};
@@ -57,6 +65,7 @@ public:
         });
     }
     ~ScriptedHome() {
+        kv::platform::setProcRoot(savedProcRoot_);
         kv::setRunnerForTest({});
         kv::Clock::setForTest({});
         kv::hasSimctl = false;
@@ -82,10 +91,17 @@ public:
     bool age(const QString& relative, double ageDays) const {
         return kt::setMtime(file(relative), now - ageDays * day);
     }
+    // A process of the fixture /proc tree running commandLine (arguments split at spaces).
+    bool running(const QString& commandLine) {
+        return kt::writeFile(proc_.filePath(QStringLiteral("%1/cmdline").arg(nextPid_++)), cmdlineOf(commandLine));
+    }
 
 private:
     kt::TempHome home_;
     std::shared_ptr<Tools> tools_;
+    QTemporaryDir proc_;
+    QString savedProcRoot_;
+    int nextPid_ = 1000;
 };
 
 // Points the /proc root at a fixture tree for its lifetime.

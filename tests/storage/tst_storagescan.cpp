@@ -457,12 +457,15 @@ private slots:
     void runningBuildKeepsItsCache() {
         kst::ScriptedHome home;
         QVERIFY(home.folder("Library/Developer/Xcode/DerivedData/App-abc", over, 10));
-        home.tools().ps = "/usr/bin/xcodebuild -derivedDataPath " +
-                          home.file("Library/Developer/Xcode/DerivedData/App-abc") + " build\n";
+        QVERIFY(home.running("/usr/bin/xcodebuild -derivedDataPath " +
+                             home.file("Library/Developer/Xcode/DerivedData/App-abc") + " build"));
         const QList<StorageItem> items = kv::Storage::scan(2);
         QCOMPARE(items.size(), 1);
         QVERIFY(!items.first().include);
         QCOMPARE(items.first().note, QStringLiteral("돌고 있는 빌드가 씀"));
+        // Command lines come from /proc: no process listing tool is started for them.
+        for (const QString& call : std::as_const(home.tools().calls))
+            QVERIFY2(!call.startsWith("/bin/ps"), qPrintable(call));
     }
 
     void runningAppsKeepTheirCaches_data() {
@@ -494,8 +497,8 @@ private slots:
         QVERIFY(proc.isValid());
         QVERIFY(QDir().mkpath(proc.filePath("4242")));
         if (!exe.isEmpty()) QVERIFY(QFile::link(exe, proc.filePath("4242/exe")));
+        if (!ps.isEmpty()) QVERIFY(kt::writeFile(proc.filePath("4243/cmdline"), kst::cmdlineOf(ps)));
         const kst::ProcRoot root(proc.path());
-        home.tools().ps = ps;
         QVERIFY(home.folder("Library/Caches/Firefox", over, 5));
         QVERIFY(home.folder("Library/Caches/com.apple.dt.Xcode", over, 5));
         const QList<StorageItem> items = kv::Storage::scan(2);
