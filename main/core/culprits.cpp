@@ -34,8 +34,7 @@ QString nodeLabel() {
 
 // A group's culprit label is its row title, except that the build tools go without their list.
 QString groupCulpritLabel(Group group) {
-    if (group == Group::devtools)
-        return QStringLiteral("빌드·시험 도구");
+    if (group == Group::devtools) return QStringLiteral("빌드·시험 도구");
     return groupRowTitle(group);
 }
 
@@ -122,6 +121,11 @@ struct Counted {
     QString appPath; // the app bundle or installed app's folder; empty outside any app
 };
 
+// The classification depends on the executable and the command line alone.
+QString programKey(const ProcInfo& proc) {
+    return proc.comm + QChar(u'\0') + proc.args;
+}
+
 Counted counted(const ProcInfo& proc) {
     Counted r;
     r.c = classifyProcess(proc.comm, proc.args);
@@ -140,11 +144,22 @@ QString countedCulpritLabel(const ProcInfo& proc) {
     return counted(proc).label;
 }
 
+QString CountedLabels::operator()(const ProcInfo& proc) {
+    const QString key = programKey(proc);
+    auto it = byProgram_.constFind(key);
+    if (it == byProgram_.constEnd()) it = byProgram_.insert(key, counted(proc).label);
+    return *it;
+}
+
 CulpritList culprits(const Snapshot& snapshot) {
     CulpritList result;
     QHash<QString, qsizetype> index; // label -> position in result.list
+    QHash<QString, Counted> byProgram;
     for (const ProcInfo& proc : snapshot.procs) {
-        const auto [c, label, appPath] = counted(proc);
+        const QString key = programKey(proc);
+        auto known = byProgram.constFind(key);
+        if (known == byProgram.constEnd()) known = byProgram.insert(key, counted(proc));
+        const auto& [c, label, appPath] = *known;
         if (!appPath.isEmpty() && !result.appPaths.contains(label)) {
             const bool named = (c.group == Group::other && c.name == label) || c.group == Group::chrome ||
                                c.group == Group::claude || appPathLabelSet().contains(label);

@@ -12,8 +12,9 @@ namespace kv {
 
 QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
     QHash<QString, QList<DashProc>> result;
+    CountedLabels labelOf;
     for (const ProcInfo& proc : snapshot.procs) {
-        const QString label = countedCulpritLabel(proc);
+        const QString label = labelOf(proc);
         const qsizetype appEnd = proc.comm.indexOf(u".app/");
         const std::optional<InstalledApp> installed = appEnd < 0 ? installedAppOf(proc.comm) : std::nullopt;
         DashProc row;

@@ -264,9 +264,9 @@ private slots:
 
     void otherLanguagesTranslateTheEnglishTitles() {
         kt::useLanguage(QStringLiteral("de"));
-        // No German row yet: the English title, never the Korean one.
-        QCOMPARE(kv::helpTopicTitle(6), QStringLiteral("Finding storage space"));
-        QCOMPARE(kv::helpTopicTitle(15), QStringLiteral("Finding storage space"));
+        // The English title through the German table, never the Korean one.
+        QCOMPARE(kv::helpTopicTitle(6), QStringLiteral("Speicherplatz finden"));
+        QCOMPARE(kv::helpTopicTitle(15), QStringLiteral("Speicherplatz finden"));
         kt::useLanguage(QStringLiteral("ko"));
         QCOMPARE(kv::helpTopicTitle(6), QStringLiteral("저장 공간 찾기"));
     }
