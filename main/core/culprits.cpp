@@ -121,11 +121,6 @@ struct Counted {
     QString appPath; // the app bundle or installed app's folder; empty outside any app
 };
 
-// The classification depends on the executable and the command line alone.
-QString programKey(const ProcInfo& proc) {
-    return proc.comm + QChar(u'\0') + proc.args;
-}
-
 Counted counted(const ProcInfo& proc) {
     Counted r;
     r.c = classifyProcess(proc.comm, proc.args);

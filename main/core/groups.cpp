@@ -169,6 +169,10 @@ QString appDisplayName(const QString& comm) {
     return friendlyProcessNames().value(name, name);
 }
 
+QString programKey(const ProcInfo& proc) {
+    return proc.comm + QChar(u'\0') + proc.args;
+}
+
 Classification classifyProcess(const QString& comm, const QString& args) {
     const QString name = lastPathComponent(comm);
     if (devToolNames().contains(name)) return {Group::devtools, {}};
@@ -191,8 +195,14 @@ QList<GroupRow> groupRows(const QList<ProcInfo>& procs, int otherCount) {
     // Other programs by display name, in first-seen order so equal sizes come out stably.
     QHash<QString, qsizetype> otherIndex;
     QList<GroupRow> others;
+    // Processes of one program (a browser's helpers, a pool of workers) are classified once.
+    QHash<QString, Classification> byProgram;
     for (const ProcInfo& proc : procs) {
-        const Classification c = classifyProcess(proc.comm, proc.args);
+        const QString key = programKey(proc);
+        auto known = byProgram.constFind(key);
+        if (known == byProgram.constEnd())
+            known = byProgram.insert(key, classifyProcess(proc.comm, proc.args));
+        const Classification& c = *known;
         GroupRow* row = nullptr;
         if (c.group == Group::other) {
             auto it = otherIndex.constFind(c.name);

@@ -12,6 +12,9 @@ struct Classification {
     Group group = Group::other;
     QString name; // the display name, for Group::other only
 };
+// What a process's classification depends on: its executable and its command line. Processes
+// with the same key are classified alike, so one listing classifies each program once.
+QString programKey(const ProcInfo& proc);
 Classification classifyProcess(const QString& comm, const QString& args);
 QString appDisplayName(const QString& comm);
 // The row title of a group; empty for Group::other.
