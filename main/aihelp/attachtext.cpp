@@ -2,6 +2,7 @@
 
 #include "aihelp/aigate.h"
 #include "core/text/text.h"
+#include "platform/readfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -43,37 +44,9 @@ bool canDecode(const QString& suffix) {
     return QImageReader::supportedImageFormats().contains(format);
 }
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Reads a regular file of at most maxFileBytes. O_NONBLOCK keeps a FIFO or a device from holding
-// the caller at open; the fstat then turns it away.
+// A regular file of at most maxFileBytes; a FIFO or a device never holds the caller.
 std::optional<QByteArray> readRegularFile(const QString& path) {
-    Fd file;
-    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file.fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > AIGate::maxFileBytes)
-        return std::nullopt;
-    QByteArray data;
-    data.resize(qsizetype(st.st_size) + 1); // one byte more tells a file that grew meanwhile
-    qsizetype filled = 0;
-    while (filled < data.size()) {
-        const ssize_t got = ::read(file.fd, data.data() + filled, size_t(data.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        filled += got;
-        if (filled > AIGate::maxFileBytes) return std::nullopt;
-    }
-    data.resize(filled);
-    return data;
+    return platform::readRegularFile(path, AIGate::maxFileBytes);
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& data) {

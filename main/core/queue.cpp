@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/runner.h"
+#include "platform/readfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,32 +72,10 @@ QStringList sortedNames(const QString& folder) {
 } // namespace
 
 std::optional<QString> readStateFile(const QString& path) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; O_NOFOLLOW: a symlink is not a state file.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    QByteArray bytes;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= stateFileLimit;
-    if (ok) {
-        bytes.resize(stateFileLimit + 1);
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            got += n;
-        }
-        bytes.truncate(got);
-        if (got > stateFileLimit) // grew while we read it
-            ok = false;
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
+    // A symbolic link is not a state file.
+    const std::optional<QByteArray> read = platform::readRegularFile(path, stateFileLimit, false);
+    if (!read) return std::nullopt;
+    const QByteArray& bytes = *read;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;

@@ -1,9 +1,11 @@
 #include "platform/readfile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::platform {
@@ -38,6 +40,38 @@ std::optional<QByteArray> readFile(const QString& path) {
     QByteArray out;
     if (!readFileAt(AT_FDCWD, QFile::encodeName(path).constData(), out)) return std::nullopt;
     return out;
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, bool followLinks) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the fstat then turns it away.
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> result;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
+        QByteArray data;
+        data.resize(qsizetype(st.st_size) + 1); // one byte more tells a file that grew meanwhile
+        qsizetype filled = 0;
+        bool failed = false;
+        while (!failed) {
+            if (filled == data.size()) {
+                if (filled > maxBytes) break;
+                data.resize(std::min<qint64>(maxBytes + 1, qint64(data.size()) * 2));
+            }
+            const ssize_t got = ::read(fd, data.data() + filled, size_t(data.size() - filled));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) failed = true;
+            if (got <= 0) break;
+            filled += got;
+        }
+        if (!failed && filled <= maxBytes) {
+            data.resize(filled);
+            result = std::move(data);
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 std::optional<qint64> parseInt(const char* begin, const char* end) {

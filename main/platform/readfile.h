@@ -12,6 +12,11 @@ namespace kv::platform {
 bool readFileAt(int dirfd, const char* path, QByteArray& out);
 std::optional<QByteArray> readFile(const QString& path);
 
+// The content of path when it is a regular file of at most maxBytes (also while it is read);
+// absent otherwise. Never blocks on a FIFO or a device; with followLinks false a symbolic link
+// is refused too.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, bool followLinks = true);
+
 // The number at the start of [begin, end), leading blanks skipped; absent when there is none.
 std::optional<qint64> parseInt(const char* begin, const char* end);
 std::optional<double> parseDouble(const char* begin, const char* end);

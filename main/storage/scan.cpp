@@ -7,6 +7,7 @@
 #include "core/runner.h"
 #include "platform/procfs.h"
 #include "platform/userdirs.h"
+#include "storage/plistfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,16 +106,10 @@ struct DeviceInfo {
 };
 
 std::optional<DeviceInfo> readDevicePlist(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     // A device's metadata is a few kilobytes; anything huge is not one.
-    constexpr qint64 limit = 16 * 1024 * 1024;
-    if (file.size() > limit) return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (data.isEmpty()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
-    if (!root) return std::nullopt;
+    const PlistRoot owner = readPlistFile(path, 16 * 1024 * 1024);
+    if (!owner) return std::nullopt;
+    plist_t root = owner.get();
     std::optional<DeviceInfo> result;
     if (plist_get_node_type(root) == PLIST_DICT) {
         DeviceInfo info;
@@ -147,7 +142,6 @@ std::optional<DeviceInfo> readDevicePlist(const QString& path) {
         }
         result = info;
     }
-    plist_free(root);
     return result;
 }
 
@@ -602,9 +596,9 @@ void sortByBytes(QList<StorageItem>& items) {
 }
 
 const QStringList& categories() {
-    static const QStringList names{catBuildCache, catArchives,   catDeviceSupport, catSimulators, catRuntimes,
-                                   catGradle,     catAvd,        catBrowser,       catAppCache,   catUserData,
-                                   catInstallers, catNodeModules, catDownloads,    catModels};
+    static const QStringList names{
+        catBuildCache, catArchives, catDeviceSupport, catSimulators, catRuntimes,    catGradle,    catAvd,
+        catBrowser,    catAppCache, catUserData,      catInstallers, catNodeModules, catDownloads, catModels};
     return names;
 }
 

@@ -1,6 +1,7 @@
 #include "uninstaller/bundleinfo.h"
 
-#include <QFile>
+#include "storage/plistfile.h"
+
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -10,16 +11,11 @@ namespace kv {
 
 std::optional<InfoStrings> readBundleInfo(const QString& bundlePath) {
     if (!QFileInfo(bundlePath).isDir()) return std::nullopt;
-    QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     // An Info.plist is a few kilobytes; anything huge is not one.
-    constexpr qint64 limit = 8 * 1024 * 1024;
-    if (file.size() > limit) return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (data.isEmpty()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
-    if (!root) return std::nullopt;
+    const PlistRoot owner =
+        readPlistFile(bundlePath + QStringLiteral("/Contents/Info.plist"), 8 * 1024 * 1024);
+    if (!owner) return std::nullopt;
+    plist_t root = owner.get();
     std::optional<InfoStrings> result;
     if (plist_get_node_type(root) == PLIST_DICT) {
         result.emplace();
@@ -40,7 +36,6 @@ std::optional<InfoStrings> readBundleInfo(const QString& bundlePath) {
         }
         std::free(it);
     }
-    plist_free(root);
     return result;
 }
 

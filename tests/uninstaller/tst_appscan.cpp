@@ -7,6 +7,8 @@
 #include "core/clock.h"
 #include "uninstaller/appscan.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -90,6 +92,29 @@ private slots:
         const QList<kv::AppRec> apps = kv::scanApps({});
         QCOMPARE(apps.size(), 1);
         QCOMPARE(apps[0].name, QStringLiteral("One"));
+    }
+
+    // An Info.plist that is not a regular file (a FIFO, a link to /dev/zero, a folder) neither
+    // holds the scan nor gives a record; the bundle beside it is still read.
+    void aHostileInfoPlistIsPassedOver_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void aHostileInfoPlistIsPassedOver() {
+        QFETCH(QString, kind);
+        QVERIFY(ut::makeBundle(user() + "/One.app", "com.one.app"));
+        QVERIFY(QDir().mkpath(user() + "/Odd.app/Contents"));
+        QVERIFY(kt::makeHostileEntry(user() + "/Odd.app/Contents/Info.plist", kind));
+        QElapsedTimer timer;
+        timer.start();
+        const QList<kv::AppRec> apps = kv::scanApps({});
+        QVERIFY(timer.elapsed() < 5000);
+        QStringList names;
+        for (const kv::AppRec& app : apps)
+            names << app.name;
+        QVERIFY(names.contains(QStringLiteral("One")));
     }
 
     void vendorFromCopyright_data() {
