@@ -495,7 +495,7 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
                 const bool ended = st && (st->state == 'Z' || st->state == 'X');
                 if (st && !ended && st->startTicks == known->startTicks && st->name == known->kernelName) {
                     if (known->kernelThread) {
-                        seen.insert(*pid, std::move(*known));
+                        seen.emplace(*pid, std::move(*known));
                         known->statFd = -1; // it moved along
                         continue;
                     }
@@ -505,7 +505,7 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
                     e.uid = known->uid;
                     if (known->exeReadable) own.append(list.size());
                     list.append(std::move(e));
-                    seen.insert(*pid, std::move(*known));
+                    seen.emplace(*pid, std::move(*known));
                     known->statFd = -1; // it moved along
                     continue;
                 }
@@ -518,7 +518,7 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
                     if (read->second.exeReadable) own.append(list.size());
                     list.append(std::move(read->first));
                 }
-                seen.insert(*pid, std::move(read->second));
+                seen.emplace(*pid, std::move(read->second));
             }
         }
         // What is left belongs to processes that have ended.

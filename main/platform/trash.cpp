@@ -1,5 +1,7 @@
 #include "platform/trash.h"
 
+#include "platform/readfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -156,10 +158,11 @@ QMutex recordMutex;
 QStringList recordedFolders() {
     const QString file = recordFile();
     if (file.isEmpty()) return {};
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    // A few lines; a FIFO or a huge file in its place is no record of ours.
+    const std::optional<QByteArray> text = readRegularFile(file, 1024 * 1024);
+    if (!text) return {};
     QStringList folders;
-    for (const QByteArray& line : f.readAll().split('\n'))
+    for (const QByteArray& line : text->split('\n'))
         if (line.startsWith('/')) folders << QFile::decodeName(line);
     return folders;
 }
