@@ -1,5 +1,7 @@
 #include "platform/userdirs.h"
 
+#include "platform/readfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -44,10 +46,8 @@ QHash<QString, QString> userDirs(const QString& home) {
         known != byHome.constEnd() && known->file == file && known->time == time)
         return known->dirs;
     QByteArray text;
-    if (time >= 0) {
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly)) text = f.read(64 * 1024);
-    }
+    // A few lines; a FIFO in its place must not hold the caller.
+    if (time >= 0) text = readRegularFile(file, 64 * 1024).value_or(QByteArray());
     if (byHome.size() > 16) byHome.clear(); // tests make many homes; a program has one or two
     Read& read = byHome[home];
     read = {file, time, parseUserDirs(text, home)};

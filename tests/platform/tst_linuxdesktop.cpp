@@ -10,6 +10,7 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,7 +113,10 @@ class UserDirsTest : public QObject {
     QString configFile() const { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs"; }
 
 private slots:
-    void cleanup() { QFile::remove(configFile()); }
+    void cleanup() {
+        QFile::remove(configFile());
+        QDir().rmdir(configFile());
+    }
 
     void koreanDesktop() {
         const QString home = QDir::homePath();
@@ -133,6 +137,24 @@ private slots:
         QVERIFY(!folders.contains(home));
         QVERIFY(!folders.contains(home + "/템플릿"));
         QCOMPARE(kv::platform::downloadsFolder(home), home + "/다운로드");
+    }
+
+    // A FIFO, a link to /dev/zero or a folder in place of the file holds nothing up: the
+    // English names stand.
+    void aHostileFileIsPassedOver_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void aHostileFileIsPassedOver() {
+        QFETCH(QString, kind);
+        QVERIFY(kt::makeHostileEntry(configFile(), kind));
+        const QString home = QDir::homePath();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(kv::platform::downloadsFolder(home), home + "/Downloads");
+        QVERIFY(timer.elapsed() < 5000);
     }
 
     void englishFallback() {
