@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/runner.h"
+#include "platform/readfile.h"
 #include "platform/trash.h"
 
 #include <QDir>
@@ -29,7 +30,11 @@ bool entryExists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// A copy of the script: the one shipped inside the program (a Qt resource), or a file on disk,
+// read as a regular file only, so a FIFO or a link to /dev/zero in its place neither holds the
+// Settings page nor fills the memory. The script is some kilobytes.
 std::optional<QByteArray> readBytes(const QString& path) {
+    if (!path.startsWith(QLatin1Char(':'))) return platform::readRegularFile(path, 1024 * 1024);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray data = f.readAll();

@@ -6,6 +6,7 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -94,6 +95,26 @@ private slots:
         QCOMPARE(QDir(bq::binDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"heavy.sh"});
         QVERIFY(trashedFiles().isEmpty());
         QVERIFY(logText().isEmpty());
+    }
+
+    // A FIFO or a link to /dev/zero where the command file goes: the Settings page asks about it
+    // on the main thread, so the answer comes at once, and nothing replaces it.
+    void somethingHostileInThePlaceIsForeign_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+    }
+    void somethingHostileInThePlaceIsForeign() {
+        QFETCH(QString, kind);
+        kt::TempHome home;
+        QVERIFY(kt::makeHostileEntry(bq::scriptPath(), kind));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!bq::isInstalled());
+        QVERIFY(!bq::isOutdated());
+        QCOMPARE(bq::install(), Result::foreignFile);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(!QFileInfo(bq::scriptPath()).isFile() || QFileInfo(bq::scriptPath()).isSymLink());
     }
 
     void danglingLinkIsInTheWay() {
