@@ -3,6 +3,7 @@
 #include "core/text/text.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/dashstore.h"
+#include "dashboard/spinner.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
@@ -20,7 +21,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtConcurrent>
 #include <QtMath>
 
@@ -32,39 +32,6 @@ constexpr int bubbleGap = 80;
 constexpr int bubblePadH = 16;
 constexpr int bubblePadV = 12;
 constexpr qreal bubbleRadius = 18;
-
-// A small turning arc, shown while a question or a pick of files is under way.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr) : QWidget(parent) {
-        setFixedSize(16, 16);
-        turn_.setStartValue(0.0);
-        turn_.setEndValue(360.0);
-        turn_.setDuration(900);
-        turn_.setLoopCount(-1);
-        QObject::connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toReal();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_.start(); }
-    void hideEvent(QHideEvent*) override { turn_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(ui::withAlpha(ui::secondary(), 0.25), 2));
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(ui::secondary(), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring, int(-angle_ * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation turn_;
-    qreal angle_ = 0;
-};
 
 QLabel* plainLabel(const QString& text, qreal size, QFont::Weight weight = QFont::Normal) {
     auto* label = new QLabel(text);
@@ -272,7 +239,7 @@ void AIView::buildChat(QVBoxLayout* layout) {
     example_->setContentsMargins(0, 10, 0, 0);
     ui::setTextColor(example_, ui::secondary());
     messages_->addWidget(example_);
-    spinner_ = new Spinner;
+    spinner_ = new Spinner(16);
     spinner_->setObjectName(QStringLiteral("sendingSpinner"));
     auto* spinnerRow = new QHBoxLayout;
     spinnerRow->setContentsMargins(6, 0, 0, 0);
@@ -313,7 +280,7 @@ void AIView::buildChat(QVBoxLayout* layout) {
     auto* readingLayout = new QHBoxLayout(readingRow_);
     readingLayout->setContentsMargins(0, 0, 0, 0);
     readingLayout->setSpacing(8);
-    readingLayout->addWidget(new Spinner);
+    readingLayout->addWidget(new Spinner(16));
     auto* readingText = plainLabel(
         L(QStringLiteral("첨부 파일에서 글을 읽는 중…"), QStringLiteral("Reading the attached files…")), 13);
     ui::setTextColor(readingText, ui::secondary());
