@@ -113,7 +113,7 @@ void AIChat::send(const DashStore& store) {
         {QStringLiteral("attachments"), attachments},   {QStringLiteral("context"), contextLine(store)},
         {QStringLiteral("history"), history},           {QStringLiteral("lang"), currentLanguage()},
     };
-    lastBody_ = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const QByteArray request = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
     msgs_.append(ChatMsg(true, bubble));
     const QString sentInput = input_;
@@ -126,7 +126,7 @@ void AIChat::send(const DashStore& store) {
 
     // The count is kept even when the page is gone by the time the answer comes; the chat itself
     // is touched only while it exists.
-    postToRelay(*url, lastBody_,
+    postToRelay(*url, request,
                 [chat = QPointer<AIChat>(this), sentInput, sentFiles](std::optional<QByteArray> data) {
                     const ReplyOutcome outcome = interpretReply(data);
                     if (outcome.answered) AIGate::recordUse();
@@ -139,12 +139,6 @@ void AIChat::send(const DashStore& store) {
                         emit chat->changed();
                     }
                 });
-}
-
-void AIChat::handleReply(const std::optional<QByteArray>& data) {
-    const ReplyOutcome outcome = interpretReply(data);
-    if (outcome.answered) AIGate::recordUse();
-    showOutcome(outcome);
 }
 
 void AIChat::showOutcome(const ReplyOutcome& outcome) {
