@@ -49,7 +49,7 @@ QString contextLine(const DashStore& store) {
     const QString disk = formatBytes(store.diskNow());
     const QString compressed = formatBytes(store.compressed());
     // Only Korean gets its own words; every other language sends the English line untranslated.
-    if (currentLanguage() == u"ko") {
+    if (isKorean()) {
         static const char* const words[] = {"여유", "빠듯", "압박 큼"};
         return QStringLiteral("상태=") + QString::fromUtf8(words[word]) + QStringLiteral(", 최대 요소=") +
                hero + QStringLiteral(", 스왑 쓰기(5분)=") + swap + QStringLiteral(", 디스크 여유=") + disk +
