@@ -49,7 +49,7 @@ QString contextLine(const DashStore& store) {
     const QString disk = formatBytes(store.diskNow());
     const QString compressed = formatBytes(store.compressed());
     // Only Korean gets its own words; every other language sends the English line untranslated.
-    if (currentLanguage() == u"ko") {
+    if (isKorean()) {
         static const char* const words[] = {"여유", "빠듯", "압박 큼"};
         return QStringLiteral("상태=") + QString::fromUtf8(words[word]) + QStringLiteral(", 최대 요소=") +
                hero + QStringLiteral(", 스왑 쓰기(5분)=") + swap + QStringLiteral(", 디스크 여유=") + disk +
@@ -113,7 +113,7 @@ void AIChat::send(const DashStore& store) {
         {QStringLiteral("attachments"), attachments},   {QStringLiteral("context"), contextLine(store)},
         {QStringLiteral("history"), history},           {QStringLiteral("lang"), currentLanguage()},
     };
-    lastBody_ = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const QByteArray request = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
     msgs_.append(ChatMsg(true, bubble));
     const QString sentInput = input_;
@@ -126,7 +126,7 @@ void AIChat::send(const DashStore& store) {
 
     // The count is kept even when the page is gone by the time the answer comes; the chat itself
     // is touched only while it exists.
-    postToRelay(*url, lastBody_,
+    postToRelay(*url, request,
                 [chat = QPointer<AIChat>(this), sentInput, sentFiles](std::optional<QByteArray> data) {
                     const ReplyOutcome outcome = interpretReply(data);
                     if (outcome.answered) AIGate::recordUse();
@@ -139,12 +139,6 @@ void AIChat::send(const DashStore& store) {
                         emit chat->changed();
                     }
                 });
-}
-
-void AIChat::handleReply(const std::optional<QByteArray>& data) {
-    const ReplyOutcome outcome = interpretReply(data);
-    if (outcome.answered) AIGate::recordUse();
-    showOutcome(outcome);
 }
 
 void AIChat::showOutcome(const ReplyOutcome& outcome) {

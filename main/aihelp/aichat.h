@@ -33,15 +33,10 @@ public:
     // Sends the question in input with the attachments and the store's context line; at most one
     // request is under way. A question that cannot go out keeps its input and attachments.
     void send(const DashStore& store);
-    // Turns the relay's answer body (or nothing) into an answer bubble; a reply is counted.
-    void handleReply(const std::optional<QByteArray>& data);
 
     // The read files of one pick, in the order chosen (readAttachments).
     void addAttachments(const AttachPick& pick);
     void removeAttachment(const QUuid& id);
-
-    // The request body of the last question sent (tests look at it).
-    const QByteArray& lastBody() const { return lastBody_; }
 
 signals:
     void changed();
@@ -54,7 +49,6 @@ private:
     QList<Attach> files_;
     bool sending_ = false;
     QString note_;
-    QByteArray lastBody_;
 };
 
 } // namespace kv

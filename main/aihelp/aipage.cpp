@@ -3,6 +3,8 @@
 #include "core/text/text.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/dashstore.h"
+#include "dashboard/pageparts.h"
+#include "dashboard/spinner.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
@@ -20,7 +22,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtConcurrent>
 #include <QtMath>
 
@@ -32,46 +33,6 @@ constexpr int bubbleGap = 80;
 constexpr int bubblePadH = 16;
 constexpr int bubblePadV = 12;
 constexpr qreal bubbleRadius = 18;
-
-// A small turning arc, shown while a question or a pick of files is under way.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr) : QWidget(parent) {
-        setFixedSize(16, 16);
-        turn_.setStartValue(0.0);
-        turn_.setEndValue(360.0);
-        turn_.setDuration(900);
-        turn_.setLoopCount(-1);
-        QObject::connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toReal();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_.start(); }
-    void hideEvent(QHideEvent*) override { turn_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(ui::withAlpha(ui::secondary(), 0.25), 2));
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(ui::secondary(), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring, int(-angle_ * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation turn_;
-    qreal angle_ = 0;
-};
-
-QLabel* plainLabel(const QString& text, qreal size, QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ui::font(size, weight));
-    return label;
-}
 
 QToolButton* symbolButton(const QString& symbol, int size, const QColor& tint) {
     auto* button = new QToolButton;
@@ -206,8 +167,8 @@ AIView::AIView(DashStore* store, QWidget* parent) : QWidget(parent), store_(stor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* title = plainLabel(uiText(QStringLiteral("nav.ai")), 26, QFont::Bold);
-    title->setFont(ui::font(26, QFont::Bold, true));
+    auto* title =
+        plainTextLabel(uiText(QStringLiteral("nav.ai")), ui::font(26, QFont::Bold, true), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     title->setContentsMargins(pageMargin, pageMargin, pageMargin, 0);
     layout->addWidget(title);
@@ -239,12 +200,11 @@ void AIView::buildNotConnected(QVBoxLayout* layout) {
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     layout->addSpacing(14);
-    auto* text = plainLabel(L(QStringLiteral("상담 서버를 연결하는 중입니다"),
-                              QStringLiteral("The AI server is not connected yet")),
-                            20, QFont::DemiBold);
+    auto* text = plainTextLabel(L(QStringLiteral("상담 서버를 연결하는 중입니다"),
+                                  QStringLiteral("The AI server is not connected yet")),
+                                ui::font(20, QFont::DemiBold), ui::primary(), true);
     text->setObjectName(QStringLiteral("notConnected"));
     text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
     layout->addWidget(text);
     layout->addStretch(1);
     // Pushes the notice to the centre of the whole page, not of what lies under the title.
@@ -263,16 +223,14 @@ void AIView::buildChat(QVBoxLayout* layout) {
     messages_ = new QVBoxLayout(column);
     messages_->setContentsMargins(pageMargin, 14, pageMargin, 14);
     messages_->setSpacing(14);
-    example_ = plainLabel(
+    example_ = plainTextLabel(
         L(QStringLiteral("예) 메모리 압박이 자꾸 빨간색이 돼요. 첨부한 스크린샷을 보고 이유를 알려 주세요."),
           QStringLiteral("e.g. Pressure keeps turning red. Please read my screenshot and tell me why.")),
-        15);
+        ui::font(15), ui::secondary(), true);
     example_->setObjectName(QStringLiteral("example"));
-    example_->setWordWrap(true);
     example_->setContentsMargins(0, 10, 0, 0);
-    ui::setTextColor(example_, ui::secondary());
     messages_->addWidget(example_);
-    spinner_ = new Spinner;
+    spinner_ = new Spinner(16);
     spinner_->setObjectName(QStringLiteral("sendingSpinner"));
     auto* spinnerRow = new QHBoxLayout;
     spinnerRow->setContentsMargins(6, 0, 0, 0);
@@ -313,18 +271,16 @@ void AIView::buildChat(QVBoxLayout* layout) {
     auto* readingLayout = new QHBoxLayout(readingRow_);
     readingLayout->setContentsMargins(0, 0, 0, 0);
     readingLayout->setSpacing(8);
-    readingLayout->addWidget(new Spinner);
-    auto* readingText = plainLabel(
-        L(QStringLiteral("첨부 파일에서 글을 읽는 중…"), QStringLiteral("Reading the attached files…")), 13);
-    ui::setTextColor(readingText, ui::secondary());
+    readingLayout->addWidget(new Spinner(16));
+    auto* readingText = plainTextLabel(
+        L(QStringLiteral("첨부 파일에서 글을 읽는 중…"), QStringLiteral("Reading the attached files…")),
+        ui::font(13), ui::secondary());
     readingLayout->addWidget(readingText);
     readingLayout->addStretch(1);
     input->addWidget(readingRow_);
 
-    note_ = plainLabel(QString(), 13);
+    note_ = plainTextLabel(QString(), ui::font(13), ui::orange(), true);
     note_->setObjectName(QStringLiteral("note"));
-    note_->setWordWrap(true);
-    ui::setTextColor(note_, ui::orange());
     input->addWidget(note_);
 
     auto* composer = new QHBoxLayout;
@@ -340,9 +296,8 @@ void AIView::buildChat(QVBoxLayout* layout) {
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { chat_->setInput(field_->toPlainText()); });
     connect(field_, &QuestionField::submitted, this, &AIView::send);
     composer->addWidget(field_, 1);
-    caption_ = plainLabel(QString(), 12);
+    caption_ = plainTextLabel(QString(), ui::font(12), ui::secondary());
     caption_->setObjectName(QStringLiteral("caption"));
-    ui::setTextColor(caption_, ui::secondary());
     composer->addWidget(caption_);
     send_ = symbolButton(QStringLiteral("arrow.up.circle.fill"), 26, ui::accent());
     send_->setObjectName(QStringLiteral("send"));
@@ -468,7 +423,7 @@ void AIView::syncChips() {
         auto* clip = new QLabel;
         clip->setPixmap(symbolPixmap(QStringLiteral("paperclip"), ui::secondary(), 13, devicePixelRatioF()));
         layout->addWidget(clip);
-        auto* name = plainLabel(file.name, 13);
+        auto* name = plainTextLabel(file.name, ui::font(13), ui::primary());
         name->setObjectName(QStringLiteral("chipName"));
         layout->addWidget(name);
         auto* remove = symbolButton(QStringLiteral("xmark.circle.fill"), 13, ui::secondary());
