@@ -335,11 +335,11 @@ AppScanner* AppScanner::instance() {
 void AppScanner::start() {
     if (scanning_) return;
     scanning_ = true;
-    const QSet<QString> running = runningAppPaths();
     // The scanner lives as long as the application, which waits for the pool before it goes.
     AppScanner* self = this;
-    (void)QtConcurrent::run([self, running] {
-        QList<AppRec> apps = scanApps(running);
+    // The running set is read at the scan's start, off the main thread: a walk of /proc.
+    (void)QtConcurrent::run([self] {
+        QList<AppRec> apps = scanApps(runningAppPaths());
         QMetaObject::invokeMethod(
             self,
             [self, apps = std::move(apps)] {
