@@ -7,6 +7,7 @@
 #include "dashboard/card.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/helpbutton.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/reveal.h"
@@ -46,11 +47,7 @@ constexpr int iconSize = 34;
 
 QLabel* label(const QString& text, qreal size, const QColor& color, QFont::Weight weight = QFont::Normal,
               bool wrap = false) {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(ui::font(size, weight));
-    ui::setTextColor(l, color);
-    l->setWordWrap(wrap);
+    QLabel* l = plainTextLabel(text, ui::font(size, weight), color, wrap);
     if (wrap) l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return l;
 }
