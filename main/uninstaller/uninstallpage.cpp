@@ -11,6 +11,7 @@
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/reveal.h"
+#include "dashboard/spinner.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
@@ -25,7 +26,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -396,11 +396,7 @@ QWidget* UninstallView::buildListColumn() {
     auto* scanRow = new QHBoxLayout(scanningRow_);
     scanRow->setContentsMargins(0, 6, 0, 6);
     scanRow->setSpacing(10);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(40, 8);
-    scanRow->addWidget(spinner);
+    scanRow->addWidget(new Spinner(16), 0, Qt::AlignVCenter);
     scanRow->addWidget(
         para(L(QStringLiteral("설치된 앱을 점검하고 있습니다"), QStringLiteral("Checking installed apps")),
              13, ui::secondary(), QFont::Normal),
@@ -773,11 +769,8 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     QPushButton* ai = borderedButton(L(QStringLiteral("AI 상담"), QStringLiteral("Ask AI")));
     connect(ai, &QPushButton::clicked, this, &UninstallView::askAI);
     buttons->addWidget(ai);
-    busyIndicator_ = new QProgressBar;
-    busyIndicator_->setRange(0, 0);
-    busyIndicator_->setTextVisible(false);
-    busyIndicator_->setFixedSize(40, 8);
-    buttons->addWidget(busyIndicator_);
+    busyIndicator_ = new Spinner(20);
+    buttons->addWidget(busyIndicator_, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     v->addLayout(buttons);
 

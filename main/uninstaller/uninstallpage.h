@@ -16,12 +16,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QProgressBar;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace kv {
+
+class Spinner;
 
 void registerUninstallPage();
 
@@ -98,7 +99,7 @@ private:
     QListWidget* list_ = nullptr;
     QScrollArea* detailScroll_ = nullptr;
     QPointer<ProminentButton> deleteButton_;
-    QPointer<QProgressBar> busyIndicator_;
+    QPointer<Spinner> busyIndicator_;
 };
 
 } // namespace kv
