@@ -453,14 +453,12 @@ void UninstallView::setLeftoverOn(qsizetype index, bool on) {
 }
 
 void UninstallView::startScan() {
-    scanning_ = true;
     AppScanner::instance()->start(); // does nothing while a scan runs: its result comes to us too
     updateView();
 }
 
 void UninstallView::finishScan(const QList<AppRec>& apps) {
     apps_ = apps;
-    scanning_ = false;
     updateView();
 }
 
@@ -641,7 +639,7 @@ void UninstallView::updateView() {
         loadLeftovers(effective);
     }
     clear_->setVisible(!query_.isEmpty());
-    rescan_->setEnabled(!scanning_);
+    rescan_->setEnabled(!scanning());
     resultCount_->setVisible(!query_.isEmpty());
     const QString n = QString::number(visible_.size());
     resultCount_->setText(L(QStringLiteral("검색 결과 ") + n + QStringLiteral("개"),
@@ -652,8 +650,8 @@ void UninstallView::updateView() {
         segments_[tag]->setText(groupLabel(tag) + QString::number(count));
     }
     groupNote_->setVisible(group_ == 3);
-    scanningRow_->setVisible(scanning_);
-    emptyText_->setVisible(visible_.isEmpty() && !scanning_);
+    scanningRow_->setVisible(scanning());
+    emptyText_->setVisible(visible_.isEmpty() && !scanning());
     emptyText_->setText(query_.isEmpty()
                             ? L(QStringLiteral("설치된 앱이 없습니다."), QStringLiteral("No apps found."))
                             : L(QStringLiteral("검색 결과가 없습니다. 다른 낱말로 찾아 보세요."),

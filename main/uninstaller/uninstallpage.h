@@ -36,7 +36,8 @@ public:
 
     // The page's state, for its own views and for tests.
     const QList<AppRec>& apps() const { return apps_; }
-    bool scanning() const { return scanning_; }
+    // The run-wide scan, so a page made while another page's scan runs shows it running too.
+    bool scanning() const { return AppScanner::instance()->scanning(); }
     bool busy() const { return busy_; }
     bool leftoversLoading() const { return leftLoading_; }
     const QList<LeftRec>& left() const { return left_; }
@@ -75,7 +76,6 @@ private:
 
     DashStore* store_;
     QList<AppRec> apps_;
-    bool scanning_ = false;
     QString query_;
     int sort_ = 0;
     int group_ = 0;
