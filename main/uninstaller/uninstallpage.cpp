@@ -52,14 +52,6 @@ QLabel* label(const QString& text, qreal size, const QColor& color, QFont::Weigh
     return l;
 }
 
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
-}
-
 // A wrapped plain-text paragraph: it takes the height its width needs, so notes do not spread out.
 Paragraph* para(const QString& text, qreal size, const QColor& color, QFont::Weight weight = QFont::Normal) {
     auto* p = new Paragraph;
@@ -176,7 +168,7 @@ QLabel* badge(const QString& text, const QColor& color) {
     QLabel* b = label(text, 11, color, QFont::DemiBold);
     const QColor fill = ui::withAlpha(color, 0.16);
     b->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 3px 8px; }")
-                         .arg(cssColor(fill)));
+                         .arg(fill.name(QColor::HexArgb)));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
@@ -297,8 +289,8 @@ QWidget* UninstallView::buildHeader() {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("searchBox"));
     const QColor fill = ui::withAlpha(ui::primary(), 0.08);
-    box->setStyleSheet(
-        QStringLiteral("QFrame#searchBox { background: %1; border-radius: 9px; }").arg(cssColor(fill)));
+    box->setStyleSheet(QStringLiteral("QFrame#searchBox { background: %1; border-radius: 9px; }")
+                           .arg(fill.name(QColor::HexArgb)));
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 7, 10, 7);
     boxRow->setSpacing(6);
@@ -343,7 +335,7 @@ QWidget* UninstallView::buildHeader() {
         QStringLiteral("QFrame#segments { background: %1; border-radius: 7px; }"
                        "QToolButton { border: none; border-radius: 6px; padding: 3px 12px; }"
                        "QToolButton:checked { background: palette(base); }")
-            .arg(cssColor(track)));
+            .arg(track.name(QColor::HexArgb)));
     auto* segRow = new QHBoxLayout(segmentsFrame);
     segRow->setContentsMargins(2, 2, 2, 2);
     segRow->setSpacing(2);
