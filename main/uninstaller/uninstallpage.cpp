@@ -548,8 +548,7 @@ void UninstallView::confirmUninstall() {
 void UninstallView::finishUninstall(bool ok, const QString& path) {
     busy_ = false;
     if (ok) {
-        apps_.removeIf([&](const AppRec& a) { return a.path == path; });
-        cachedAppList() = apps_;
+        apps_.removeIf([&](const AppRec& a) { return a.path == path; }); // the cache lost it already
         // A pick made while the uninstall ran is kept; only the removed app's selection goes.
         if (selID_ == path) selID_.reset();
         left_.clear();
