@@ -15,7 +15,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <numeric>
 
 namespace kv {
 namespace {
@@ -224,18 +223,8 @@ QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
                 apps.append(std::move(*app));
         }
     }
-    // du is the slow part: one iteration per app, the sizes stored under one lock.
-    QList<double> sizes(apps.size(), 0.0);
-    QMutex lock;
-    QList<qsizetype> indices(apps.size());
-    std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(indices, [&](qsizetype i) {
-        const double bytes = duSize(apps[i].path);
-        QMutexLocker locked(&lock);
-        sizes[i] = bytes;
-    });
-    for (qsizetype i = 0; i < apps.size(); ++i)
-        apps[i].bytes = sizes[i];
+    // du is the slow part: one iteration per app, each writing only its own record.
+    QtConcurrent::blockingMap(apps, [](AppRec& app) { app.bytes = duSize(app.path); });
     return apps;
 }
 
@@ -346,11 +335,11 @@ AppScanner* AppScanner::instance() {
 void AppScanner::start() {
     if (scanning_) return;
     scanning_ = true;
-    const QSet<QString> running = runningAppPaths();
     // The scanner lives as long as the application, which waits for the pool before it goes.
     AppScanner* self = this;
-    (void)QtConcurrent::run([self, running] {
-        QList<AppRec> apps = scanApps(running);
+    // The running set is read at the scan's start, off the main thread: a walk of /proc.
+    (void)QtConcurrent::run([self] {
+        QList<AppRec> apps = scanApps(runningAppPaths());
         QMetaObject::invokeMethod(
             self,
             [self, apps = std::move(apps)] {

@@ -72,7 +72,7 @@ class AppScanner : public QObject {
 public:
     static AppScanner* instance();
     bool scanning() const { return scanning_; }
-    // Starts a scan unless one is running; the running-app set is taken now.
+    // Starts a scan unless one is running; the running-app set is taken as the scan begins.
     void start();
 
 signals:

@@ -223,11 +223,16 @@ QList<BundleProcess> bundleProcesses(const QString& bundlePath) {
 UninstallOutcome performUninstall(const UninstallRequest& request, int waitSteps, int stepMs) {
     const QString& name = request.name;
     // Only this copy's processes: another copy with the same identifier keeps running.
-    for (const BundleProcess& proc : bundleProcesses(request.path))
+    // Each look at /proc is kept until the next one: nothing running costs a single walk.
+    QList<BundleProcess> remaining = bundleProcesses(request.path);
+    for (const BundleProcess& proc : std::as_const(remaining))
         sendQuitRequest(proc.pid, proc.exe, proc.startTicks);
-    for (int step = 0; step < waitSteps && !bundleProcesses(request.path).isEmpty(); ++step)
+    if (!remaining.isEmpty()) remaining = bundleProcesses(request.path);
+    for (int step = 0; step < waitSteps && !remaining.isEmpty(); ++step) {
         std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-    if (!bundleProcesses(request.path).isEmpty())
+        remaining = bundleProcesses(request.path);
+    }
+    if (!remaining.isEmpty())
         return {false,
                 L(QStringLiteral("「") + name +
                       QStringLiteral("」이 아직 실행 중이라 아무것도 지우지 않았습니다. 직접 종료한 뒤 다시 "

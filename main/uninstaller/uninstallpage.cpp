@@ -7,9 +7,11 @@
 #include "dashboard/card.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/helpbutton.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/reveal.h"
+#include "dashboard/spinner.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
@@ -24,7 +26,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,21 +47,9 @@ constexpr int iconSize = 34;
 
 QLabel* label(const QString& text, qreal size, const QColor& color, QFont::Weight weight = QFont::Normal,
               bool wrap = false) {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(ui::font(size, weight));
-    ui::setTextColor(l, color);
-    l->setWordWrap(wrap);
+    QLabel* l = plainTextLabel(text, ui::font(size, weight), color, wrap);
     if (wrap) l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return l;
-}
-
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
 }
 
 // A wrapped plain-text paragraph: it takes the height its width needs, so notes do not spread out.
@@ -179,7 +168,7 @@ QLabel* badge(const QString& text, const QColor& color) {
     QLabel* b = label(text, 11, color, QFont::DemiBold);
     const QColor fill = ui::withAlpha(color, 0.16);
     b->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 3px 8px; }")
-                         .arg(cssColor(fill)));
+                         .arg(fill.name(QColor::HexArgb)));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
@@ -300,8 +289,8 @@ QWidget* UninstallView::buildHeader() {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("searchBox"));
     const QColor fill = ui::withAlpha(ui::primary(), 0.08);
-    box->setStyleSheet(
-        QStringLiteral("QFrame#searchBox { background: %1; border-radius: 9px; }").arg(cssColor(fill)));
+    box->setStyleSheet(QStringLiteral("QFrame#searchBox { background: %1; border-radius: 9px; }")
+                           .arg(fill.name(QColor::HexArgb)));
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 7, 10, 7);
     boxRow->setSpacing(6);
@@ -346,7 +335,7 @@ QWidget* UninstallView::buildHeader() {
         QStringLiteral("QFrame#segments { background: %1; border-radius: 7px; }"
                        "QToolButton { border: none; border-radius: 6px; padding: 3px 12px; }"
                        "QToolButton:checked { background: palette(base); }")
-            .arg(cssColor(track)));
+            .arg(track.name(QColor::HexArgb)));
     auto* segRow = new QHBoxLayout(segmentsFrame);
     segRow->setContentsMargins(2, 2, 2, 2);
     segRow->setSpacing(2);
@@ -399,11 +388,7 @@ QWidget* UninstallView::buildListColumn() {
     auto* scanRow = new QHBoxLayout(scanningRow_);
     scanRow->setContentsMargins(0, 6, 0, 6);
     scanRow->setSpacing(10);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(40, 8);
-    scanRow->addWidget(spinner);
+    scanRow->addWidget(new Spinner(16), 0, Qt::AlignVCenter);
     scanRow->addWidget(
         para(L(QStringLiteral("설치된 앱을 점검하고 있습니다"), QStringLiteral("Checking installed apps")),
              13, ui::secondary(), QFont::Normal),
@@ -460,14 +445,12 @@ void UninstallView::setLeftoverOn(qsizetype index, bool on) {
 }
 
 void UninstallView::startScan() {
-    scanning_ = true;
     AppScanner::instance()->start(); // does nothing while a scan runs: its result comes to us too
     updateView();
 }
 
 void UninstallView::finishScan(const QList<AppRec>& apps) {
     apps_ = apps;
-    scanning_ = false;
     updateView();
 }
 
@@ -565,8 +548,7 @@ void UninstallView::confirmUninstall() {
 void UninstallView::finishUninstall(bool ok, const QString& path) {
     busy_ = false;
     if (ok) {
-        apps_.removeIf([&](const AppRec& a) { return a.path == path; });
-        cachedAppList() = apps_;
+        apps_.removeIf([&](const AppRec& a) { return a.path == path; }); // the cache lost it already
         // A pick made while the uninstall ran is kept; only the removed app's selection goes.
         if (selID_ == path) selID_.reset();
         left_.clear();
@@ -648,7 +630,7 @@ void UninstallView::updateView() {
         loadLeftovers(effective);
     }
     clear_->setVisible(!query_.isEmpty());
-    rescan_->setEnabled(!scanning_);
+    rescan_->setEnabled(!scanning());
     resultCount_->setVisible(!query_.isEmpty());
     const QString n = QString::number(visible_.size());
     resultCount_->setText(L(QStringLiteral("검색 결과 ") + n + QStringLiteral("개"),
@@ -659,8 +641,8 @@ void UninstallView::updateView() {
         segments_[tag]->setText(groupLabel(tag) + QString::number(count));
     }
     groupNote_->setVisible(group_ == 3);
-    scanningRow_->setVisible(scanning_);
-    emptyText_->setVisible(visible_.isEmpty() && !scanning_);
+    scanningRow_->setVisible(scanning());
+    emptyText_->setVisible(visible_.isEmpty() && !scanning());
     emptyText_->setText(query_.isEmpty()
                             ? L(QStringLiteral("설치된 앱이 없습니다."), QStringLiteral("No apps found."))
                             : L(QStringLiteral("검색 결과가 없습니다. 다른 낱말로 찾아 보세요."),
@@ -776,11 +758,8 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     QPushButton* ai = borderedButton(L(QStringLiteral("AI 상담"), QStringLiteral("Ask AI")));
     connect(ai, &QPushButton::clicked, this, &UninstallView::askAI);
     buttons->addWidget(ai);
-    busyIndicator_ = new QProgressBar;
-    busyIndicator_->setRange(0, 0);
-    busyIndicator_->setTextVisible(false);
-    busyIndicator_->setFixedSize(40, 8);
-    buttons->addWidget(busyIndicator_);
+    busyIndicator_ = new Spinner(20);
+    buttons->addWidget(busyIndicator_, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     v->addLayout(buttons);
 

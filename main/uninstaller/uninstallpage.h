@@ -16,12 +16,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QProgressBar;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace kv {
+
+class Spinner;
 
 void registerUninstallPage();
 
@@ -35,7 +36,8 @@ public:
 
     // The page's state, for its own views and for tests.
     const QList<AppRec>& apps() const { return apps_; }
-    bool scanning() const { return scanning_; }
+    // The run-wide scan, so a page made while another page's scan runs shows it running too.
+    bool scanning() const { return AppScanner::instance()->scanning(); }
     bool busy() const { return busy_; }
     bool leftoversLoading() const { return leftLoading_; }
     const QList<LeftRec>& left() const { return left_; }
@@ -74,7 +76,6 @@ private:
 
     DashStore* store_;
     QList<AppRec> apps_;
-    bool scanning_ = false;
     QString query_;
     int sort_ = 0;
     int group_ = 0;
@@ -98,7 +99,7 @@ private:
     QListWidget* list_ = nullptr;
     QScrollArea* detailScroll_ = nullptr;
     QPointer<ProminentButton> deleteButton_;
-    QPointer<QProgressBar> busyIndicator_;
+    QPointer<Spinner> busyIndicator_;
 };
 
 } // namespace kv
