@@ -23,18 +23,19 @@ namespace {
 
 using kv::formatBytes;
 
-void printLine(const QString& line) {
+void writeLine(std::FILE* stream, const QString& line) {
     const QByteArray bytes = kv::printableLine(line).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void printLine(const QString& line) {
+    writeLine(stdout, line);
 }
 
 void printError(const QString& line) {
-    const QByteArray bytes = kv::printableLine(line).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    writeLine(stderr, line);
 }
 
 // Every command-line mode measures the same way: a first sample fills the swap-out window, the
@@ -55,10 +56,6 @@ void printPlanBody(const kv::Plan& plan) {
         printLine(QStringLiteral("   · ") + line);
     for (const QString& skip : plan.skips)
         printLine(QStringLiteral("   · ") + kv::uiText(QStringLiteral("plan.skip")) + QStringLiteral(" · ") + skip);
-}
-
-QString stateLine(const kv::Snapshot& s) {
-    return kv::cliStateLine(s);
 }
 
 void printPlanSections(const kv::Snapshot& s) {
@@ -169,7 +166,7 @@ int cleanupMode(const QString& kind, const QStringList& args) {
         plan = kv::Planner::devs(before);
     }
 
-    printLine(QStringLiteral("[") + plan.title + QStringLiteral("] 하기 전: ") + stateLine(before));
+    printLine(QStringLiteral("[") + plan.title + QStringLiteral("] 하기 전: ") + kv::cliStateLine(before));
     printPlanBody(plan);
     const QStringList results = plan.run();
     QThread::sleep(5);
@@ -178,7 +175,7 @@ int cleanupMode(const QString& kind, const QStringList& args) {
         after, QStringLiteral("clean"), plan.title + QStringLiteral(" (명령줄)"), &before, {planWord(kind)}));
     for (const QString& line : results)
         printLine(QStringLiteral("결과: ") + line);
-    printLine(QStringLiteral("한 뒤: ") + stateLine(after));
+    printLine(QStringLiteral("한 뒤: ") + kv::cliStateLine(after));
     if (!recorded) {
         // The cleanup itself is done; only its record is missing, and that must not pass unnoticed.
         printError(QStringLiteral("기록 실패: 이 비우기의 기록을 남기지 못했습니다 (") + kv::History::path() +

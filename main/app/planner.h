@@ -68,7 +68,6 @@ QStringList storageRun(const QList<StorageItem>& chosen);
 // The freedesktop Trash of the home folder: files/ with their info/ entries.
 QString trashDir();
 Plan trash();
-QStringList trashRun(const QStringList& names); // entries of the home Trash
 using Storage::TrashEntry;
 QStringList trashRun(const QList<TrashEntry>& entries);
 QStringList finderTrashRun();

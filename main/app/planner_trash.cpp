@@ -66,13 +66,6 @@ Plan trash() {
     return plan;
 }
 
-QStringList trashRun(const QStringList& names) {
-    QList<TrashEntry> entries;
-    for (const QString& name : names)
-        entries.append({trashDir(), name});
-    return trashRun(entries);
-}
-
 QStringList trashRun(const QList<TrashEntry>& entries) {
     qint64 failures = 0;
     for (const TrashEntry& entry : entries) {
