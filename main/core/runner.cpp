@@ -219,17 +219,23 @@ RunResult xcrun(const QStringList& arguments, double timeout) {
     return run(QStringLiteral("/usr/bin/xcrun"), arguments, timeout);
 }
 
-double duSize(const QString& path) {
+std::optional<double> duTotal(const QString& path, double timeout) {
     // Standard output only: a message about one unreadable entry must not stand before the total.
     // A relative name starting with "-" would be read as an option.
     const QString operand = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
-    const RunResult result = runStdout(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), operand}, 40);
-    if (result.status != 0 && result.output.isEmpty()) return 0;
+    const RunResult result =
+        runStdout(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), operand}, timeout);
+    if (result.status != 0 && result.output.isEmpty()) return std::nullopt;
     const QStringList pieces = splitFields(result.output);
-    if (pieces.isEmpty()) return 0;
+    if (pieces.isEmpty()) return std::nullopt;
     bool ok = false;
     const double kb = pieces.first().toDouble(&ok);
-    return ok ? kb * 1024.0 : 0;
+    if (!ok) return std::nullopt;
+    return kb * 1024.0;
+}
+
+double duSize(const QString& path) {
+    return duTotal(path, 40).value_or(0);
 }
 
 QStringList splitFields(const QString& text) {

@@ -38,6 +38,8 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
                      ToolOutput output = ToolOutput::combined);
 
 double duSize(const QString& path);
+// du -sk of path in bytes, waiting at most timeout seconds; absent when du gave no total.
+std::optional<double> duTotal(const QString& path, double timeout);
 QStringList splitFields(const QString& text);
 std::optional<double> modificationTime(const QString& path);
 bool isAlive(qint32 pid);

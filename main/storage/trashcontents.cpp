@@ -25,18 +25,6 @@ TrashContents::Listing listNames(const QString& dir, QStringList& names) {
     return TrashContents::Listing::ok;
 }
 
-// du -sk of one folder in bytes; nothing when du gave no total.
-std::optional<double> measure(const QString& dir) {
-    // Standard output only: a message about one unreadable entry must not stand before the total.
-    const RunResult du = runStdout(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), dir}, duTimeout);
-    if (du.status != 0 && du.output.isEmpty()) return std::nullopt;
-    const QStringList pieces = splitFields(du.output);
-    bool ok = false;
-    const double kb = pieces.isEmpty() ? 0 : pieces.first().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return kb * 1024.0;
-}
-
 } // namespace
 
 TrashContents readTrash() {
@@ -61,7 +49,7 @@ TrashContents readTrash() {
         if (names.isEmpty()) continue;
         for (const QString& name : std::as_const(names))
             contents.entries.append({folder.path, name});
-        if (const auto bytes = measure(folder.files()))
+        if (const auto bytes = duTotal(folder.files(), duTimeout))
             contents.bytes += *bytes;
         else
             contents.sized = false;
