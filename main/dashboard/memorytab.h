@@ -61,9 +61,6 @@ private:
     QString raw_, title_, size_;
     double bytes_ = 0;
     double physical_ = 1;
-    bool rowsDue_ = false;
-    bool adviceDue_ = false;
-    int rowLayouts_ = 0;
     QColor tint_;
     LabelPaths appPaths_;
     int titleWidth_ = titleWidth;
