@@ -10,6 +10,7 @@
 #include "dashboard/groupicon.h"
 #include "dashboard/memorytab.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/style.h"
 
 #include <QCoreApplication>
@@ -128,8 +129,7 @@ void AppsHeader::mouseReleaseEvent(QMouseEvent* event) {
 AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(store) {
     memoryTotal_ = std::max(physicalMemory(), 1.0);
 
-    QVBoxLayout* col = scrollingColumn(this, 48);
-    col->setSpacing(16);
+    QVBoxLayout* col = makePageScroll(this, QMargins(48, 48, 48, 48), 16).column;
     auto* title =
         plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold, true), ui::primary());
     title->setObjectName(QStringLiteral("title"));
