@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -44,8 +43,9 @@ QString genericExplanation() {
 
 AppsHeader::AppsHeader(const DashRow& row, const LabelPaths& appPaths, const QColor& tint, double memoryTotal,
                        bool selected, QWidget* parent)
-    : QWidget(parent), raw_(row.raw), title_(groupDisplayTitle(row.raw)), size_(formatBytes(row.bytes)),
-      bytes_(row.bytes), total_(std::max(memoryTotal, 1.0)), tint_(tint), selected_(selected) {
+    : TapRow(parent), title_(groupDisplayTitle(row.raw)), size_(formatBytes(row.bytes)), bytes_(row.bytes),
+      total_(std::max(memoryTotal, 1.0)), tint_(tint), selected_(selected) {
+    raw_ = row.raw;
     setObjectName(QStringLiteral("programHeader"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     appIcon_ = appPaths.contains(row.raw);
@@ -100,27 +100,6 @@ void AppsHeader::paintEvent(QPaintEvent*) {
     painter.setPen(ui::primary());
     painter.drawText(QRectF(width() - sizeWidth, 0, sizeWidth, h),
                      Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, size_);
-}
-
-void AppsHeader::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void AppsHeader::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap =
-        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (!tap) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    emit tapped(raw_);
 }
 
 // ---------------------------------------------------------------------------------------------
