@@ -10,13 +10,13 @@
 #include "dashboard/groupicon.h"
 #include "dashboard/memorytab.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/style.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -43,8 +43,9 @@ QString genericExplanation() {
 
 AppsHeader::AppsHeader(const DashRow& row, const LabelPaths& appPaths, const QColor& tint, double memoryTotal,
                        bool selected, QWidget* parent)
-    : QWidget(parent), raw_(row.raw), title_(groupDisplayTitle(row.raw)), size_(formatBytes(row.bytes)),
-      bytes_(row.bytes), total_(std::max(memoryTotal, 1.0)), tint_(tint), selected_(selected) {
+    : TapRow(parent), title_(groupDisplayTitle(row.raw)), size_(formatBytes(row.bytes)), bytes_(row.bytes),
+      total_(std::max(memoryTotal, 1.0)), tint_(tint), selected_(selected) {
+    raw_ = row.raw;
     setObjectName(QStringLiteral("programHeader"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     appIcon_ = appPaths.contains(row.raw);
@@ -101,35 +102,13 @@ void AppsHeader::paintEvent(QPaintEvent*) {
                      Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, size_);
 }
 
-void AppsHeader::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void AppsHeader::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap =
-        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (!tap) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    emit tapped(raw_);
-}
-
 // ---------------------------------------------------------------------------------------------
 // AppsView
 
 AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(store) {
     memoryTotal_ = std::max(physicalMemory(), 1.0);
 
-    QVBoxLayout* col = scrollingColumn(this, 48);
-    col->setSpacing(16);
+    QVBoxLayout* col = makePageScroll(this, QMargins(48, 48, 48, 48), 16).column;
     auto* title =
         plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold, true), ui::primary());
     title->setObjectName(QStringLiteral("title"));

@@ -3,6 +3,7 @@
 // details on request, and its processes, one of which the user may ask to quit politely. The
 // page writes nothing to the store; the host replaces the rows after each sample.
 #include "dashboard/dashstore.h"
+#include "dashboard/taprow.h"
 
 #include <QHash>
 #include <QPair>
@@ -15,12 +16,11 @@ class QVBoxLayout;
 namespace kv {
 
 // The header line of one memory user: icon, title, level bar and size; a tap toggles its details.
-class AppsHeader : public QWidget {
+class AppsHeader : public TapRow {
     Q_OBJECT
 public:
     AppsHeader(const DashRow& row, const LabelPaths& appPaths, const QColor& tint, double memoryTotal,
                bool selected, QWidget* parent = nullptr);
-    const QString& raw() const { return raw_; }
     QString title() const { return title_; }
     // The filled part of the bar for the width it is drawn in.
     qreal fillWidth(qreal barWidth) const;
@@ -32,23 +32,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void tapped(const QString& raw);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QString raw_, title_, size_;
+    QString title_, size_;
     double bytes_ = 0;
     double total_ = 1;
     QColor tint_;
     QPixmap icon_;
     bool appIcon_ = false;
     bool selected_ = false;
-    bool pressed_ = false;
 };
 
 class AppsView : public QWidget {

@@ -103,7 +103,8 @@ inline bool sameShown(const HistPoint& a, const HistPoint& b) {
 }
 inline bool sameShown(const CleanRec& a, const CleanRec& b) {
     return a.date == b.date && a.note == b.note && a.swapFrom == b.swapFrom && a.swapTo == b.swapTo &&
-           a.diskFrom == b.diskFrom && a.diskTo == b.diskTo && a.compFrom == b.compFrom && a.compTo == b.compTo;
+           a.diskFrom == b.diskFrom && a.diskTo == b.diskTo && a.compFrom == b.compFrom &&
+           a.compTo == b.compTo && a.hasBefore == b.hasBefore && a.plans == b.plans;
 }
 // A plan carries its answer; every plan set is announced, only "no plan" twice is the same.
 inline bool sameShown(const std::optional<PendingPlan>& a, const std::optional<PendingPlan>& b) {

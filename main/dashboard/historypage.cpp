@@ -6,6 +6,7 @@
 #include "dashboard/card.h"
 #include "dashboard/historycharts.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/style.h"
 
 #include <QFrame>
@@ -83,8 +84,7 @@ const QList<Kind>& kinds() {
 } // namespace
 
 HistoryView::HistoryView(DashStore* store, QWidget* parent) : QWidget(parent), store_(store) {
-    column_ = scrollingColumn(this, 30);
-    column_->setSpacing(0);
+    column_ = makePageScroll(this, QMargins(30, 30, 30, 30), 0).column;
 
     connect(store_, &DashStore::fieldChanged, this, &HistoryView::onField);
     rebuild();

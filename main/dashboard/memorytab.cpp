@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -54,7 +53,7 @@ QLabel* wrappedLabel(const QFont& font, const QColor& color, QWidget* parent = n
 // ---------------------------------------------------------------------------------------------
 // MemoryRow
 
-MemoryRow::MemoryRow(QWidget* parent) : QWidget(parent) {
+MemoryRow::MemoryRow(QWidget* parent) : TapRow(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -165,27 +164,6 @@ void MemoryRow::paintEvent(QPaintEvent*) {
                      Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, size_);
 }
 
-void MemoryRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void MemoryRow::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap =
-        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (tap) {
-        event->accept();
-        emit tapped(raw_);
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
 // ---------------------------------------------------------------------------------------------
 // MemoryOverview
 
@@ -199,7 +177,8 @@ MemoryOverview::MemoryOverview(DashStore* store, std::function<void(int)> onActi
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Where the tab does not fit (a low window), a visible bar says that there is more below.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);

@@ -3,6 +3,7 @@
 // biggest memory users with their share of the machine's memory, advice for the chosen user, the
 // Optimize button and the last result. It writes only phase and resultNote, and sends code 9.
 #include "dashboard/dashstore.h"
+#include "dashboard/taprow.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -20,14 +21,13 @@ class ProminentButton;
 class ScoreGauge;
 
 // One memory user of the list: icon, title, share bar and size on one tappable rounded row.
-class MemoryRow : public QWidget {
+class MemoryRow : public TapRow {
     Q_OBJECT
     Q_PROPERTY(qreal highlight READ highlight WRITE setHighlight)
 public:
     explicit MemoryRow(QWidget* parent = nullptr);
 
     void setRow(const DashRow& row, const LabelPaths& appPaths, const QColor& tint, double physicalMemory);
-    const QString& raw() const { return raw_; }
     QString title() const { return title_; }
     QString sizeText() const { return size_; }
     bool isChosen() const { return chosen_; }
@@ -49,28 +49,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void tapped(const QString& raw);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QString raw_, title_, size_;
+    QString title_, size_;
     double bytes_ = 0;
     double physical_ = 1;
-    bool rowsDue_ = false;
-    bool adviceDue_ = false;
-    int rowLayouts_ = 0;
     QColor tint_;
     LabelPaths appPaths_;
     int titleWidth_ = titleWidth;
     QPixmap icon_; // drawn once per label, tint and pixel ratio, not on every paint
     QString iconKey_;
     bool chosen_ = false;
-    bool pressed_ = false;
     qreal highlight_ = 0;
 };
 

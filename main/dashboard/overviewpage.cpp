@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -126,9 +125,6 @@ void OverviewView::syncBody(bool animated) {
         body_->deleteLater();
     }
     body_ = tab.make(store_, onAction_);
-    // Where a sub-tab does not fit (a low window), a visible bar says that there is more below.
-    if (auto* scroll = body_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     shownTab_ = tab.number;
     layout_->addWidget(body_, 1);
 }

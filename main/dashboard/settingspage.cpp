@@ -6,6 +6,7 @@
 #include "dashboard/dashhooks.h"
 #include "dashboard/formrows.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/style.h"
 #include "platform/userdefaults.h"
 
@@ -40,8 +41,7 @@ QString SettingsView::aboutText() {
 }
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
-    QVBoxLayout* col = scrollingColumn(this, 30);
-    col->setSpacing(22);
+    QVBoxLayout* col = makePageScroll(this, QMargins(30, 30, 30, 30), 22).column;
 
     // Language.
     langValue_ = defaults::hasValue(QStringLiteral("appLang"))

@@ -6,6 +6,7 @@
 #include "dashboard/card.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/helpbutton.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/pagescroll.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/reveal.h"
@@ -37,16 +38,6 @@ namespace {
 constexpr int sideBlockWidth = 190;
 constexpr int barHeight = 12;
 constexpr qreal minBarFill = 8;
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wrap = false) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText); // titles and paths come from the disk
-    label->setText(text);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    ui::setTextColor(label, color);
-    return label;
-}
 
 QPushButton* borderedButton(const QString& text, qreal pixelSize) {
     auto* button = new QPushButton(text);
@@ -139,7 +130,7 @@ QLabel* safetyBadge(ItemSafety safety) {
         color = ui::gray();
         break;
     }
-    QLabel* badge = plainLabel(text, ui::font(11, QFont::DemiBold), color);
+    QLabel* badge = plainTextLabel(text, ui::font(11, QFont::DemiBold), color);
     badge->setObjectName(QStringLiteral("safetyBadge"));
     const QFontMetrics metrics(badge->font());
     const int h = metrics.height() + 6;
@@ -305,15 +296,15 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     diskColumn->setSpacing(6);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(plainLabel(L(QStringLiteral("디스크 여유"), QStringLiteral("Disk free")),
-                                   ui::font(13, QFont::DemiBold), ui::secondary()));
+    titleRow->addWidget(plainTextLabel(L(QStringLiteral("디스크 여유"), QStringLiteral("Disk free")),
+                                       ui::font(13, QFont::DemiBold), ui::secondary()));
     titleRow->addWidget(helpButton(store_, 6));
     titleRow->addStretch(1);
     diskColumn->addLayout(titleRow);
-    diskFree_ = plainLabel(QString(), ui::font(44, QFont::Bold, true), ui::green());
+    diskFree_ = plainTextLabel(QString(), ui::font(44, QFont::Bold, true), ui::green());
     diskFree_->setObjectName(QStringLiteral("diskFree"));
     diskColumn->addWidget(diskFree_);
-    capacity_ = plainLabel(QString(), ui::font(14), ui::secondary());
+    capacity_ = plainTextLabel(QString(), ui::font(14), ui::secondary());
     capacity_->setObjectName(QStringLiteral("diskCapacity"));
     diskColumn->addWidget(capacity_);
     headerRow->addWidget(diskBlock, 0, Qt::AlignVCenter);
@@ -326,11 +317,11 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     reclaimColumn->setContentsMargins(0, 0, 0, 0);
     reclaimColumn->setSpacing(6);
     QLabel* reclaimTitle =
-        plainLabel(L(QStringLiteral("안전하게 줄일 수 있는 용량"), QStringLiteral("Safely reclaimable")),
-                   ui::font(13, QFont::DemiBold), ui::secondary(), true);
+        plainTextLabel(L(QStringLiteral("안전하게 줄일 수 있는 용량"), QStringLiteral("Safely reclaimable")),
+                       ui::font(13, QFont::DemiBold), ui::secondary(), true);
     reclaimTitle->setAlignment(Qt::AlignRight | Qt::AlignTop);
     reclaimColumn->addWidget(reclaimTitle);
-    reclaimable_ = plainLabel(QString(), ui::font(30, QFont::DemiBold, true), ui::primary());
+    reclaimable_ = plainTextLabel(QString(), ui::font(30, QFont::DemiBold, true), ui::primary());
     reclaimable_->setObjectName(QStringLiteral("reclaimable"));
     reclaimable_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     reclaimColumn->addWidget(reclaimable_);
@@ -364,7 +355,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     buttons->addStretch(1);
     page->addLayout(buttons);
 
-    QLabel* note = plainLabel(
+    QLabel* note = plainTextLabel(
         L(QStringLiteral("지워도 앱과 작업물이 망가지지 않는 것만 보여 드립니다. 「정리하기」를 누르면 "
                          "휴지통으로 옮기며, "
                          "휴지통에서 되돌릴 수 있습니다. 디스크 공간은 휴지통을 비워야 확보됩니다."),
@@ -384,12 +375,12 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     auto* scanningText = new QVBoxLayout;
     scanningText->setSpacing(4);
     scanningText->addWidget(
-        plainLabel(L(QStringLiteral("디스크를 점검하고 있습니다"), QStringLiteral("Checking your disk")),
-                   ui::font(17, QFont::DemiBold), ui::primary(), true));
+        plainTextLabel(L(QStringLiteral("디스크를 점검하고 있습니다"), QStringLiteral("Checking your disk")),
+                       ui::font(17, QFont::DemiBold), ui::primary(), true));
     scanningText->addWidget(
-        plainLabel(L(QStringLiteral("맥 안에서 지워도 되는 것을 찾는 중입니다. 잠시만 기다려 주세요."),
-                     QStringLiteral("Looking for things that are safe to remove. This takes a moment.")),
-                   ui::font(13), ui::secondary(), true));
+        plainTextLabel(L(QStringLiteral("맥 안에서 지워도 되는 것을 찾는 중입니다. 잠시만 기다려 주세요."),
+                         QStringLiteral("Looking for things that are safe to remove. This takes a moment.")),
+                       ui::font(13), ui::secondary(), true));
     scanningLayout->addLayout(scanningText, 1);
     auto* scanningCard = fullWidthCard();
     scanningCard->setObjectName(QStringLiteral("scanningCard"));
@@ -403,11 +394,12 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     auto* emptyColumn = new QVBoxLayout(emptyState_);
     emptyColumn->setContentsMargins(0, 8, 0, 0);
     emptyColumn->setSpacing(10);
-    emptyColumn->addWidget(plainLabel(L(QStringLiteral("지금 당장 정리해야 할 큰 용량의 항목은 없습니다."),
-                                        QStringLiteral("Nothing large needs cleaning up right now.")),
-                                      ui::font(15), ui::secondary(), true));
+    emptyColumn->addWidget(
+        plainTextLabel(L(QStringLiteral("지금 당장 정리해야 할 큰 용량의 항목은 없습니다."),
+                         QStringLiteral("Nothing large needs cleaning up right now.")),
+                       ui::font(15), ui::secondary(), true));
     emptyColumn->addSpacing(4);
-    emptyColumn->addWidget(plainLabel(
+    emptyColumn->addWidget(plainTextLabel(
         L(QStringLiteral("직접 앱 목록을 점검하여 삭제하실 수 있습니다."),
           QStringLiteral("You can also review your apps yourself and remove the ones you don't need.")),
         ui::font(15), ui::secondary(), true));
@@ -539,19 +531,19 @@ QWidget* StorageTab::makeGroup(const StorageGroup& group) {
     column->setSpacing(16);
     auto* header = new QHBoxLayout;
     QLabel* title =
-        plainLabel(storageCategoryTitle(group.category), ui::font(17, QFont::DemiBold), ui::primary());
+        plainTextLabel(storageCategoryTitle(group.category), ui::font(17, QFont::DemiBold), ui::primary());
     title->setObjectName(QStringLiteral("groupTitle"));
     header->addWidget(title);
     header->addStretch(1);
-    QLabel* total = plainLabel(formatBytes(group.total), ui::font(15, QFont::Medium), ui::secondary());
+    QLabel* total = plainTextLabel(formatBytes(group.total), ui::font(15, QFont::Medium), ui::secondary());
     total->setObjectName(QStringLiteral("groupTotal"));
     header->addWidget(total);
     column->addLayout(header);
     for (qsizetype i = 0; i < group.rows.size() && i < shownRowsPerGroup; ++i)
         column->addWidget(makeRow(group.rows[i]));
     if (group.rows.size() > shownRowsPerGroup) {
-        QLabel* more =
-            plainLabel(moreLine(group.rows.size() - shownRowsPerGroup), ui::font(12), ui::secondary(), true);
+        QLabel* more = plainTextLabel(moreLine(group.rows.size() - shownRowsPerGroup), ui::font(12),
+                                      ui::secondary(), true);
         more->setObjectName(QStringLiteral("moreLine"));
         column->addWidget(more);
     }
@@ -576,12 +568,12 @@ QWidget* StorageTab::makeRow(const StorageRow& row) {
     titleRow->addWidget(safetyBadge(row.safety), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     text->addLayout(titleRow);
-    QLabel* explanation = plainLabel(row.explanation, ui::font(12), ui::secondary(), true);
+    QLabel* explanation = plainTextLabel(row.explanation, ui::font(12), ui::secondary(), true);
     explanation->setObjectName(QStringLiteral("rowExplanation"));
     text->addWidget(explanation);
     h->addLayout(text, 1);
     h->addSpacing(8);
-    QLabel* size = plainLabel(formatBytes(row.item.bytes), ui::font(14, QFont::Medium), ui::primary());
+    QLabel* size = plainTextLabel(formatBytes(row.item.bytes), ui::font(14, QFont::Medium), ui::primary());
     size->setObjectName(QStringLiteral("rowSize"));
     size->setFixedWidth(72);
     size->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -3,6 +3,7 @@
 #include "core/text/text.h"
 #include "dashboard/helptopics.h"
 #include "dashboard/overviewpage.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/pagescroll.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/style.h"
@@ -38,12 +39,7 @@ const InfoRow tipRows[] = {
 // clang-format on
 
 QLabel* wrappedTitle(const QString& text) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(ui::font(18, QFont::DemiBold));
-    label->setWordWrap(true);
-    ui::setTextColor(label, ui::primary());
+    QLabel* label = plainTextLabel(text, ui::font(18, QFont::DemiBold), ui::primary(), true);
     label->setObjectName(QStringLiteral("cardTitle"));
     return label;
 }

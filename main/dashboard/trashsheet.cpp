@@ -2,6 +2,7 @@
 
 #include "core/levels.h"
 #include "core/text/text.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/spinner.h"
 #include "dashboard/style.h"
@@ -16,12 +17,8 @@ namespace kv {
 namespace {
 
 QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = plainTextLabel(text, font, color, true);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    ui::setTextColor(label, color);
     return label;
 }
 

@@ -1,0 +1,29 @@
+#include "dashboard/taprow.h"
+
+#include <QMouseEvent>
+
+namespace kv {
+
+void TapRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+// A press that slides off the row before its release is no tap.
+void TapRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tap =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (!tap) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    emit tapped(raw_);
+}
+
+} // namespace kv
