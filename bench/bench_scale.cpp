@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -142,6 +143,23 @@ void benchScale() {
     const double listing = kb::medianMs(21, [] { kv::platform::listProcesses(false); });
     const double listingWithFootprints = kb::medianMs(11, [] { kv::platform::listProcesses(true); });
 
+    // The kernel's own part, which no reader can avoid: one read of each child's stat file through
+    // a descriptor kept open, and what that alone costs the tray at one full sample per 15 s.
+    std::vector<int> statFds;
+    for (const pid_t pid : children.pids) {
+        char path[48];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) statFds.push_back(fd);
+    }
+    const double statReads = kb::medianMs(11, [&statFds] {
+        char buf[2048];
+        for (const int fd : statFds)
+            if (::pread(fd, buf, sizeof buf, 0) < 0) break;
+    });
+    for (const int fd : statFds)
+        ::close(fd);
+
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvrin-bench-XXXXXX"));
     double scanMs = 0;
     double duMs = 0;
@@ -168,6 +186,9 @@ void benchScale() {
                 withFootprints, ratio(withFootprints, ps), verdict(ratio(withFootprints, ps), 0.35));
     std::printf("  longest run with footprints %.1f ms (%.3fx ps); the /proc listing alone %.1f ms, with footprints %.1f ms\n",
                 longest, ratio(longest, ps), listing, listingWithFootprints);
+    std::printf("  one read of each of %zu stat files alone: %.1f ms; at one full sample per 15 s that is %.3f %% "
+                "of one CPU\n",
+                statFds.size(), statReads, statReads / 15000.0 * 100.0);
     std::printf("Storage::scan of %d files:   %8.1f ms (median of 5)\n", files, scanMs);
     std::printf("  the scan's reading of every command line: %.1f ms (median of 11)\n", commandLines);
     std::printf("du -sk of the same tree:     %8.1f ms (median of 5)   scan %.3fx du  (goal <= 0.5: %s)\n", duMs,

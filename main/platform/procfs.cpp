@@ -177,6 +177,12 @@ struct Lasting {
     // close, about half the cost of a listing, and once the process has ended it reads nothing,
     // even when its pid is taken by another. -1 when not kept.
     int statFd = -1;
+    // The inode number of the process's /proc directory. While the stat file is kept open the
+    // directory stays in the kernel's cache with this number; a process that takes the pid later
+    // gets a directory of its own, with another number.
+    ino_t dirIno = 0;
+    // The listing that last saw it.
+    qint64 listing = 0;
 };
 
 // Kept stat files sit at this number and above, out of the way of code that can only handle
@@ -209,6 +215,7 @@ struct LastingCache {
     QHash<qint32, Lasting> byPid;
     int keptFds = 0;
     qint64 footprintRuns = 0;
+    qint64 listings = 0;
 
     void release(Lasting& l) {
         if (l.statFd < 0) return;
@@ -220,6 +227,17 @@ struct LastingCache {
         for (Lasting& l : byPid)
             release(l);
         byPid.clear();
+    }
+    // Forgets the processes that the given listing did not see: they have ended.
+    void dropUnseen(qint64 listing) {
+        for (auto it = byPid.begin(); it != byPid.end();) {
+            if (it->listing == listing) {
+                ++it;
+                continue;
+            }
+            release(*it);
+            it = byPid.erase(it);
+        }
     }
 };
 
@@ -472,16 +490,26 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
             cache.clear();
             cache.root = rootPath;
         }
-        QHash<qint32, Lasting> seen;
-        seen.reserve(cache.byPid.size() + 64);
+        const qint64 listing = ++cache.listings;
         list.reserve(cache.byPid.size() + 64);
         char path[32];
         while (const dirent* entry = ::readdir(dir)) {
             const std::optional<qint32> pid = pidFromName(entry->d_name);
             if (!pid) continue;
-            // A known process costs one read of its stat file.
-            const auto known = cache.byPid.find(*pid);
+            auto known = cache.byPid.find(*pid);
+            // Another directory under a known pid is another process.
+            if (known != cache.byPid.end() && known->dirIno != entry->d_ino) {
+                cache.release(*known);
+                cache.byPid.erase(known);
+                known = cache.byPid.end();
+            }
             if (known != cache.byPid.end()) {
+                // A kernel thread whose directory is still the one seen before is still that
+                // thread: it is not read at all. A known process costs one read of its stat file.
+                if (known->kernelThread && known->statFd >= 0) {
+                    known->listing = listing;
+                    continue;
+                }
                 std::optional<StatFields> st;
                 if (known->statFd >= 0) {
                     st = rereadStat(known->statFd);
@@ -494,36 +522,33 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
                 // executable: it is read afresh, as the list always showed it.
                 const bool ended = st && (st->state == 'Z' || st->state == 'X');
                 if (st && !ended && st->startTicks == known->startTicks && st->name == known->kernelName) {
-                    if (known->kernelThread) {
-                        seen.emplace(*pid, std::move(*known));
-                        known->statFd = -1; // it moved along
-                        continue;
-                    }
+                    known->listing = listing;
+                    if (known->kernelThread) continue;
                     ProcEntry e = entryFrom(*pid, *st, *uptime);
                     e.comm = known->comm;
                     e.args = known->args;
                     e.uid = known->uid;
                     if (known->exeReadable) own.append(list.size());
                     list.append(std::move(e));
-                    seen.emplace(*pid, std::move(*known));
-                    known->statFd = -1; // it moved along
                     continue;
                 }
                 // Ended (a kept file reads nothing then), yet the pid is listed: another
                 // process, or another program after an exec, may have it now.
                 cache.release(*known);
+                cache.byPid.erase(known);
             }
             if (auto read = readProcess(rootFd, *pid, *uptime, true, &cache)) {
                 if (!read->second.kernelThread) {
                     if (read->second.exeReadable) own.append(list.size());
                     list.append(std::move(read->first));
                 }
-                seen.emplace(*pid, std::move(read->second));
+                read->second.dirIno = entry->d_ino;
+                read->second.listing = listing;
+                cache.byPid.insert(*pid, std::move(read->second));
             }
         }
-        // What is left belongs to processes that have ended.
-        cache.clear();
-        cache.byPid = std::move(seen);
+        // What is left unseen belongs to processes that have ended.
+        cache.dropUnseen(listing);
         if (withFootprints) readFootprints(rootFd, list, own, cache);
     }
     ::closedir(dir);

@@ -46,7 +46,8 @@ bool isArgsProgramName(const QString& name);
 // Every user process (kernel threads left out), ordered by pid; a process that ends while it is
 // read is left out. Empty when /proc cannot be read. What cannot change while a process lives
 // (its executable, the command line the rules read) is kept from the last listing per pid, start
-// time and kernel name, so a process seen before costs one read of its stat file.
+// time and kernel name, so a process seen before costs one read of its stat file, and a kernel
+// thread seen before, while its /proc directory is the same, none.
 // withFootprints: also measure the footprints of the processes whose executable we may read.
 QList<ProcEntry> listProcesses(bool withFootprints);
 

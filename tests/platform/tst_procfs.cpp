@@ -6,6 +6,7 @@
 #include "platform/procfs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -156,6 +157,29 @@ private slots:
         QCOMPARE(e->rssKB, 300 * pageKB()); // what changes is read every time
         // Checks before ending a process never trust the cache.
         QCOMPARE(kv::platform::processIdentity(50)->exe, QStringLiteral("/usr/bin/ninja"));
+    }
+
+    // A kernel thread is left out, and is not read again while its /proc directory stands; a
+    // process that takes its pid later has a directory of its own and is listed.
+    void kernelThreadPidTakenByAProcess() {
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        QVERIFY(writeProcess(proc, 50, "make", 500, "/usr/bin/make"));
+        QVERIFY(kt::writeFile(proc.filePath("60/stat"),
+                              "60 (kworker/0:1) I 2 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 20 0 1 0 40 0 0\n"));
+        kv::platform::setProcRoot(proc.path());
+        for (int listing = 0; listing < 2; ++listing) {
+            const QList<ProcEntry> list = kv::platform::listProcesses(false);
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list.first().pid, 50);
+        }
+        // The old directory is kept aside, so the new one cannot get its inode number.
+        QVERIFY(QDir(proc.path()).rename("60", "gone-60"));
+        QVERIFY(writeProcess(proc, 60, "ninja", 900, "/usr/bin/ninja"));
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 60);
+        QVERIFY(e);
+        QCOMPARE(e->comm, QStringLiteral("/usr/bin/ninja"));
+        QCOMPARE(e->startTicks, qint64(900));
     }
 
     // By resident size the 64 biggest get the status figure; the 8 biggest of them are made
