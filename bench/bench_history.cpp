@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -58,6 +59,14 @@ void benchHistoryLoad() {
         "History::load of %d records (%lld bytes): %.2f ms median of 21 (target < 20 ms), %lld read\n",
         records, static_cast<long long>(text.size()), ms, static_cast<long long>(loaded));
     if (loaded != records) kb::fail("History::load did not read every record of the fixture");
+    // The dashboard's refreshes read a file that changed minutes ago: once its times have settled
+    // the records are given again without parsing.
+    QThread::sleep(3);
+    kv::History::load();
+    const double again = kb::medianMs(21, [&] { loaded = kv::History::load().size(); });
+    std::printf("the same file read again, unchanged for seconds: %.3f ms median of 21, %lld read\n", again,
+                static_cast<long long>(loaded));
+    if (loaded != records) kb::fail("History::load of the unchanged file did not give every record");
     kv::initProcessValues(realHome, false);
 }
 

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -533,15 +534,10 @@ std::optional<QByteArray> readTail(int fd, bool* cut) {
     return data;
 }
 
-LoadedHistory loadUnlocked() {
+// The records of the history file at a descriptor of it.
+LoadedHistory loadFrom(int fd) {
     LoadedHistory loaded;
-    const int fd = openRegular(History::path(), O_RDONLY);
-    if (fd < 0) {
-        loaded.readable = errno == ENOENT;
-        return loaded;
-    }
     const std::optional<QByteArray> tail = readTail(fd, &loaded.cut);
-    ::close(fd);
     if (!tail) return loaded;
     loaded.readable = true;
     const QByteArray& data = *tail;
@@ -563,6 +559,84 @@ LoadedHistory loadUnlocked() {
         start = end + 1;
     }
     return loaded;
+}
+
+LoadedHistory loadUnlocked() {
+    const int fd = openRegular(History::path(), O_RDONLY);
+    if (fd < 0) {
+        LoadedHistory loaded;
+        loaded.readable = errno == ENOENT;
+        return loaded;
+    }
+    LoadedHistory loaded = loadFrom(fd);
+    ::close(fd);
+    return loaded;
+}
+
+// The dashboard and the reboot advice read the file on every refresh, while it changes at most
+// every few minutes: the records last read are given again while the file is the same one, of the
+// same size and change times. Only a file whose change time lay a second before that read counts as
+// settled, since a change within the file system's timestamp step could keep its times.
+struct FileStamp {
+    QString path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileStamp of(const QString& path, const struct stat& info) {
+        return {path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    bool operator==(const FileStamp& o) const {
+        return path == o.path && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct ReadCache {
+    QMutex mutex;
+    std::optional<FileStamp> stamp;
+    QList<HistoryRecord> records;
+};
+
+ReadCache& readCache() {
+    static ReadCache cache;
+    return cache;
+}
+
+QList<HistoryRecord> loadForReading() {
+    const QString file = History::path();
+    const int fd = openRegular(file, O_RDONLY);
+    if (fd < 0) return {};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return {};
+    }
+    const FileStamp stamp = FileStamp::of(file, info);
+    ReadCache& cache = readCache();
+    {
+        QMutexLocker guard(&cache.mutex);
+        if (cache.stamp && *cache.stamp == stamp) {
+            ::close(fd);
+            return cache.records;
+        }
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) < now.tv_sec - 1;
+    const LoadedHistory loaded = loadFrom(fd);
+    ::close(fd);
+    QMutexLocker guard(&cache.mutex);
+    if (settled && loaded.readable) {
+        cache.stamp = stamp;
+        cache.records = loaded.records;
+    } else {
+        cache.stamp.reset();
+        cache.records.clear();
+    }
+    return loaded.records;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -875,7 +949,7 @@ QList<HistoryRecord> load() {
     if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink()) return {};
     // Shared when to be had at once; the dashboard reads on the main thread and never waits.
     FileLock lock(lockPath(), FileLock::shared);
-    return loadUnlocked().records;
+    return loadForReading();
 }
 
 bool append(const HistoryRecord& record) {
@@ -941,6 +1015,10 @@ void resetForTest() {
     QMutexLocker guard(&sampleMutex);
     sampledThisLaunch = false;
     lastSampleAt = -1e300;
+    ReadCache& cache = readCache();
+    QMutexLocker cacheGuard(&cache.mutex);
+    cache.stamp.reset();
+    cache.records.clear();
 }
 
 } // namespace History

@@ -17,7 +17,9 @@
 #include <QtTest>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -225,6 +227,57 @@ private slots:
         writeHistory(lines(history(2)));
         QCOMPARE(kv::History::load().size(), 2);
         QCOMPARE(QDir(kv::supportDir).entryList(QDir::Files), QStringList{"history.jsonl"});
+    }
+
+    // Readers are given the records last read while the file stays the same; every change of a
+    // file that had settled (its times a few seconds old) is still seen.
+    void readersSeeEveryChangeOfASettledFile() {
+        QList<kv::HistoryRecord> records = history(3);
+        const QString file = kv::History::path();
+        const auto rewriteInPlace = [&file](const QList<kv::HistoryRecord>& with) {
+            QFile same(file);
+            QVERIFY(same.open(QIODevice::ReadWrite));
+            QCOMPARE(same.write(lines(with)), same.size());
+        };
+        // Rewritten within the file system's timestamp step, its times may not change.
+        writeHistory(lines(history(3)));
+        QCOMPARE(notes(kv::History::load()), (QStringList{"0", "1", "2"}));
+        for (qsizetype i = 0; i < records.size(); ++i)
+            records[i].note = QString::number(4 + i);
+        rewriteInPlace(records);
+        QCOMPARE(notes(kv::History::load()), (QStringList{"4", "5", "6"}));
+
+        records = history(3);
+        writeHistory(lines(records));
+        const auto settle = [&file] {
+            struct stat info {};
+            QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
+            while (::time(nullptr) < std::max(info.st_mtime, info.st_ctime) + 2)
+                QTest::qSleep(100);
+        };
+        settle();
+        QCOMPARE(notes(kv::History::load()), (QStringList{"0", "1", "2"}));
+        QCOMPARE(notes(kv::History::load()), (QStringList{"0", "1", "2"}));
+
+        // Rewritten in place to the same size.
+        for (qsizetype i = 0; i < records.size(); ++i)
+            records[i].note = QString::number(7 + i);
+        rewriteInPlace(records);
+        QCOMPARE(notes(kv::History::load()), (QStringList{"7", "8", "9"}));
+
+        settle();
+        QCOMPARE(notes(kv::History::load()), (QStringList{"7", "8", "9"}));
+        QVERIFY(kv::History::append(record(QStringLiteral("clean"), 5, QStringLiteral("new"))));
+        QCOMPARE(notes(kv::History::load()), (QStringList{"7", "8", "9", "new"}));
+
+        // Replaced by another file of the same size.
+        settle();
+        QCOMPARE(kv::History::load().size(), 4);
+        records.append(record(QStringLiteral("clean"), 5, QStringLiteral("old")));
+        QVERIFY(kt::writeFile(file + ".new", lines(records)));
+        QVERIFY(QFileInfo(file + ".new").size() == QFileInfo(file).size());
+        QVERIFY(::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()) == 0);
+        QCOMPARE(notes(kv::History::load()), (QStringList{"7", "8", "9", "old"}));
     }
 
     // A damaged line costs only itself: the records around it all load.
