@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -131,11 +132,20 @@ AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(
     col->addStretch(1);
 
     connect(store_, &DashStore::fieldChanged, this, &AppsView::onField);
+    connect(store_, &DashStore::updateFinished, this, [this] {
+        if (std::exchange(rebuildDue_, false)) rebuild();
+    });
     rebuild();
 }
 
+// A measurement sets the rows, the level and the app paths in one update: the rows are made once,
+// at its end.
 void AppsView::onField(const QString& name) {
-    if (name == u"rows" || name == u"levelRaw" || name == u"appPaths") rebuild();
+    if (name != u"rows" && name != u"levelRaw" && name != u"appPaths") return;
+    if (store_->updating())
+        rebuildDue_ = true;
+    else
+        rebuild();
 }
 
 QColor AppsView::levelColor(int levelRaw) {

@@ -79,6 +79,7 @@ private:
     double memoryTotal_ = 1;
     std::optional<QString> sel_;
     bool showAllProcs_ = false;
+    bool rebuildDue_ = false;
     QHash<ProcKey, QString> quitNote_;
     QVBoxLayout* cardBody_ = nullptr;
     QPointer<QWidget> rowsBox_;

@@ -187,6 +187,33 @@ private slots:
         QCOMPARE(shown<QWidget>(view, QStringLiteral("processRow")).size(), 20);
     }
 
+    // A measurement sets the level, the app paths and the rows in one update of the store: the
+    // rows are made once, at its end, and outside an update a change is shown at once.
+    void oneUpdateMakesTheRowsOnce() {
+        kv::DashStore store;
+        store.setRows({row("A", 3)});
+        kv::AppsView view(&store);
+        settle();
+        auto boxes = [&] { return view.findChildren<QWidget*>(QStringLiteral("rows")).size(); };
+        QCOMPARE(boxes(), 1);
+        {
+            const kv::DashStore::Update update(store);
+            store.setLevelRaw(2);
+            store.setAppPaths({{QStringLiteral("B"), QStringLiteral("/opt/b")}});
+            store.setRows({row("B", 4), row("A", 3)});
+            QCOMPARE(boxes(), 1);
+            QVERIFY(header(view, QStringLiteral("A")));
+            QVERIFY(!header(view, QStringLiteral("B")));
+        }
+        QCOMPARE(boxes(), 2); // the new rows and the old ones, deleted later
+        QVERIFY(header(view, QStringLiteral("B")));
+        settle();
+        QCOMPARE(boxes(), 1);
+        store.setRows({row("A", 3)});
+        QCOMPARE(boxes(), 2);
+        QVERIFY(!header(view, QStringLiteral("B")));
+    }
+
     void tapsOpenOneRowAtATimeAndSelectionFollowsTheLabel() {
         kv::DashStore store;
         store.setRows({row("A", 3, manyProcs(2)), row("B", 2, manyProcs(1))});
