@@ -16,9 +16,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThreadPool>
@@ -86,16 +84,7 @@ void AppsHeader::paintEvent(QPaintEvent*) {
     x += titleWidth + spacing;
 
     const qreal bar = barWidth();
-    QPainterPath track;
-    track.addRoundedRect(QRectF(x, cy - 4, bar, 8), 4, 4);
-    painter.fillPath(track, ui::withAlpha(ui::secondary(), 0.16));
-    const qreal fill = fillWidth(bar);
-    QLinearGradient gradient(QPointF(x, 0), QPointF(x + fill, 0));
-    gradient.setColorAt(0, ui::withAlpha(tint_, 0.6));
-    gradient.setColorAt(1, tint_);
-    QPainterPath filled;
-    filled.addRoundedRect(QRectF(x, cy - 4, fill, 8), 4, 4);
-    painter.fillPath(filled, gradient);
+    MemoryRow::paintShareBar(painter, x, cy, bar, fillWidth(bar), tint_);
 
     painter.setFont(ui::font(14, QFont::Medium));
     painter.setPen(ui::primary());

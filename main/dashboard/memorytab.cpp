@@ -115,6 +115,19 @@ QSize MemoryRow::minimumSizeHint() const {
     return size;
 }
 
+void MemoryRow::paintShareBar(QPainter& painter, qreal x, qreal cy, qreal barWidth, qreal fill,
+                              const QColor& tint) {
+    QPainterPath track;
+    track.addRoundedRect(QRectF(x, cy - 4, barWidth, 8), 4, 4);
+    painter.fillPath(track, ui::withAlpha(ui::secondary(), 0.16));
+    QLinearGradient gradient(QPointF(x, 0), QPointF(x + fill, 0));
+    gradient.setColorAt(0, ui::withAlpha(tint, 0.6));
+    gradient.setColorAt(1, tint);
+    QPainterPath bar;
+    bar.addRoundedRect(QRectF(x, cy - 4, fill, 8), 4, 4);
+    painter.fillPath(bar, gradient);
+}
+
 void MemoryRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -147,16 +160,7 @@ void MemoryRow::paintEvent(QPaintEvent*) {
 
     const qreal barRight = width() - padH - sizeWidth - spacing;
     const qreal barWidth = std::max<qreal>(0, barRight - x);
-    QPainterPath track;
-    track.addRoundedRect(QRectF(x, cy - 4, barWidth, 8), 4, 4);
-    painter.fillPath(track, ui::withAlpha(ui::secondary(), 0.16));
-    const qreal fill = shareFillWidth(barWidth, bytes_, physical_);
-    QLinearGradient gradient(QPointF(x, 0), QPointF(x + fill, 0));
-    gradient.setColorAt(0, ui::withAlpha(tint_, 0.6));
-    gradient.setColorAt(1, tint_);
-    QPainterPath bar;
-    bar.addRoundedRect(QRectF(x, cy - 4, fill, 8), 4, 4);
-    painter.fillPath(bar, gradient);
+    paintShareBar(painter, x, cy, barWidth, shareFillWidth(barWidth, bytes_, physical_), tint_);
 
     painter.setFont(ui::font(15, QFont::Medium));
     painter.setPen(ui::primary());

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -38,6 +39,9 @@ public:
     // The filled part of a share bar of the given width: the share of physical memory, never
     // more than the whole bar and never under 6 pixels.
     static qreal shareFillWidth(qreal barWidth, double bytes, double physicalMemory);
+    // The share bar centred on cy: a faint track barWidth wide, filled fill wide in the tint.
+    static void paintShareBar(QPainter& painter, qreal x, qreal cy, qreal barWidth, qreal fill,
+                              const QColor& tint);
 
     static constexpr int padV = 5, padH = 10, iconCell = 24, sizeWidth = 64, spacing = 12;
     // The title cell: 140 wide, widened up to 200 when the font needs it for the titles shown,
