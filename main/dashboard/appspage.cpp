@@ -137,12 +137,6 @@ void AppsView::onField(const QString& name) {
         rebuild();
 }
 
-QColor AppsView::levelColor(int levelRaw) {
-    if (levelRaw == 0) return ui::green();
-    if (levelRaw == 1) return ui::orange();
-    return ui::red();
-}
-
 QString AppsView::explanationFor(const QString& raw, qsizetype position) {
     const QString e = groupExplanation(raw);
     // The explanation of a label without its own speaks of the biggest user: true of the first row only.
@@ -182,7 +176,7 @@ void AppsView::rebuild() {
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(18);
-    const QColor tint = levelColor(store_->levelRaw());
+    const QColor tint = ui::levelColor(static_cast<Level>(store_->levelRaw()));
     const QList<DashRow>& all = store_->rows();
     for (qsizetype i = 0; i < all.size(); ++i)
         rows->addWidget(programRow(all[i], i, tint));

@@ -64,7 +64,6 @@ public:
     static void confirmQuit(QPointer<AppsView> page, DashProc proc);
 
     static QString explanationFor(const QString& raw, qsizetype position);
-    static QColor levelColor(int levelRaw);
     static constexpr qsizetype foldedProcs = 12;
 
 private:

@@ -440,15 +440,7 @@ QList<StorageItem> StorageTab::safeItems() const {
 }
 
 QColor StorageTab::diskColor() const {
-    switch (diskLevel(store_->diskNow()).level) {
-    case Level::green:
-        return ui::green();
-    case Level::yellow:
-        return ui::orange();
-    case Level::red:
-        return ui::red();
-    }
-    return ui::green();
+    return ui::levelColor(diskLevel(store_->diskNow()).level);
 }
 
 QString StorageTab::reclaimableText() const {

@@ -1,5 +1,7 @@
 #include "dashboard/style.h"
 
+#include "core/types.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -15,6 +17,11 @@ QColor orange() {
 }
 QColor red() {
     return QColor(255, 59, 48);
+}
+QColor levelColor(Level level) {
+    if (level == Level::green) return green();
+    if (level == Level::yellow) return orange();
+    return red();
 }
 QColor accent() {
     return QColor(0, 122, 255);

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace kv {
+enum class Level : int; // core/types.h
+}
+
 namespace kv::ui {
 
 QColor green();
@@ -25,6 +29,9 @@ QColor windowBackground();
 QColor sidebarBackground();
 // The fill of raised panels (cards, rows) over the window background.
 QColor material();
+
+// The colour of a green/yellow/red rating (memory pressure, disk space).
+QColor levelColor(Level level);
 
 QColor withAlpha(QColor color, qreal alpha);
 QColor mix(const QColor& from, const QColor& to, qreal t);
