@@ -233,13 +233,9 @@ UninstallView::UninstallView(DashStore* store, QWidget* parent) : QWidget(parent
     column->addLayout(split, 1);
 
     connect(AppScanner::instance(), &AppScanner::finished, this, &UninstallView::finishScan);
-    // Shown: the cached list and the leftovers of its selection, or the first scan of the run.
-    visible_ = kv::visibleApps(apps_, query_, group_, sort_, Clock::now());
-    lastEffective_ = kv::effectiveSelection(visible_, selID_);
-    if (cachedAppList())
-        loadLeftovers(lastEffective_);
-    else
-        startScan();
+    // Shown: the cached list (updateView loads its selection's leftovers), or the first scan of
+    // the run; start does nothing while another page's scan runs.
+    if (!cachedAppList()) AppScanner::instance()->start();
     updateView();
 }
 
