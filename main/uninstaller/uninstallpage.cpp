@@ -76,6 +76,13 @@ QPixmap appIcon(const AppRec& app, int size, qreal dpr) {
     return pixmap;
 }
 
+// The record of the app at path (the list's identity); null when the list has none.
+const AppRec* appWithPath(const QList<AppRec>& apps, const QString& path) {
+    for (const AppRec& app : apps)
+        if (app.path == path) return &app;
+    return nullptr;
+}
+
 // Whether the user may move the bundle out of its folder (write and search rights on the folder).
 bool deletableByUser(const QString& path) {
     const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -233,13 +240,9 @@ UninstallView::UninstallView(DashStore* store, QWidget* parent) : QWidget(parent
     column->addLayout(split, 1);
 
     connect(AppScanner::instance(), &AppScanner::finished, this, &UninstallView::finishScan);
-    // Shown: the cached list and the leftovers of its selection, or the first scan of the run.
-    visible_ = kv::visibleApps(apps_, query_, group_, sort_, Clock::now());
-    lastEffective_ = kv::effectiveSelection(visible_, selID_);
-    if (cachedAppList())
-        loadLeftovers(lastEffective_);
-    else
-        startScan();
+    // Shown: the cached list (updateView loads its selection's leftovers), or the first scan of
+    // the run; start does nothing while another page's scan runs.
+    if (!cachedAppList()) AppScanner::instance()->start();
     updateView();
 }
 
@@ -253,10 +256,7 @@ std::optional<QString> UninstallView::effectiveSelection() const {
 
 const AppRec* UninstallView::shownApp() const {
     const std::optional<QString> path = effectiveSelection();
-    if (!path) return nullptr;
-    for (const AppRec& app : apps_)
-        if (app.path == *path) return &app;
-    return nullptr;
+    return path ? appWithPath(apps_, *path) : nullptr;
 }
 
 QWidget* UninstallView::buildHeader() {
@@ -459,9 +459,7 @@ void UninstallView::loadLeftovers(const std::optional<QString>& path) {
     leftLoading_ = false;
     const quint64 serial = ++leftSerial_;
     if (!path) return;
-    const AppRec* app = nullptr;
-    for (const AppRec& a : apps_)
-        if (a.path == *path) app = &a;
+    const AppRec* app = appWithPath(apps_, *path);
     if (!app) return;
     leftLoading_ = true;
     QPointer<UninstallView> self(this);
@@ -487,9 +485,8 @@ void UninstallView::storeLeftovers(quint64 serial, const QString& path, QList<Le
         return;
     }
     // Another copy with the same identifier shares these files: nothing is ticked while it remains.
-    QString bid;
-    for (const AppRec& app : apps_)
-        if (app.path == path) bid = app.bid;
+    const AppRec* shown = appWithPath(apps_, path);
+    const QString bid = shown ? shown->bid : QString();
     const bool shared = std::any_of(apps_.begin(), apps_.end(),
                                     [&](const AppRec& app) { return app.bid == bid && app.path != path; });
     if (shared)
