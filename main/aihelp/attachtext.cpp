@@ -5,20 +5,16 @@
 #include "platform/readfile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QStringDecoder>
 
-#include <fcntl.h>
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
-#include <sys/stat.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -42,11 +38,6 @@ const QStringList& imageSuffixes() {
 bool canDecode(const QString& suffix) {
     const QByteArray format = suffix == u"jpg" ? QByteArray("jpeg") : suffix.toLatin1();
     return QImageReader::supportedImageFormats().contains(format);
-}
-
-// A regular file of at most maxFileBytes; a FIFO or a device never holds the caller.
-std::optional<QByteArray> readRegularFile(const QString& path) {
-    return platform::readRegularFile(path, AIGate::maxFileBytes);
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& data) {
@@ -141,7 +132,8 @@ std::optional<QString> readAttachmentText(const QString& path) {
     const bool pdf = suffix == u"pdf";
     const bool image = imageSuffixes().contains(suffix);
     if (!(text || pdf || image)) return std::nullopt;
-    const std::optional<QByteArray> data = readRegularFile(path);
+    // A FIFO or a device never holds the reader.
+    const std::optional<QByteArray> data = platform::readRegularFile(path, AIGate::maxFileBytes);
     if (!data) return std::nullopt;
     if (text) return decodeUtf8(*data);
     if (pdf) return pdfText(*data);
