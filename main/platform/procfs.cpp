@@ -331,11 +331,12 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
             l->kernelThread = true;
         } else {
             l = readLasting(pidFd, *st);
+            // The stat file belongs to the process's user (to root for a non-dumpable one). A
+            // kernel thread left out needs no owner: as root's, it would cost a status read.
+            struct stat owner {};
+            if (l && ::fstat(statFd, &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
         }
         if (l) {
-            // The stat file belongs to the process's user (to root for a non-dumpable one).
-            struct stat owner {};
-            if (::fstat(statFd, &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
             ProcEntry e = entryFrom(pid, *st, uptime);
             e.comm = l->comm;
             e.args = l->args;
