@@ -135,10 +135,6 @@ Counted counted(const ProcInfo& proc) {
 
 } // namespace
 
-QString countedCulpritLabel(const ProcInfo& proc) {
-    return counted(proc).label;
-}
-
 QString CountedLabels::operator()(const ProcInfo& proc) {
     const QString key = programKey(proc);
     auto it = byProgram_.constFind(key);

@@ -17,10 +17,8 @@ bool isDevServer(const QString& args);
 QString culpritName(const QString& comm, const QString& args);
 CulpritList culprits(const Snapshot& snapshot);
 // The label a process is counted under in the culprit list: culpritName, or the background
-// programs' label for an unnamed program outside any app.
-QString countedCulpritLabel(const ProcInfo& proc);
-// The same for the many processes of one listing: processes that share an executable and a
-// command line (a browser's helpers, a pool of workers) are classified once.
+// programs' label for an unnamed program outside any app. Processes of one listing that share an
+// executable and a command line (a browser's helpers, a pool of workers) are classified once.
 class CountedLabels {
 public:
     QString operator()(const ProcInfo& proc);

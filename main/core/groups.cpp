@@ -114,10 +114,6 @@ std::optional<InstalledApp> installedAppOf(const QString& comm) {
     return InstalledApp{app->name, app->folder};
 }
 
-bool isInApp(const QString& comm) {
-    return comm.contains(u".app/") || installedAppOf(comm).has_value();
-}
-
 QString appPathOf(const QString& comm) {
     const qsizetype appEnd = comm.indexOf(u".app/");
     if (appEnd >= 0) return comm.left(appEnd) + QStringLiteral(".app");

@@ -43,8 +43,6 @@ struct InstalledApp {
     QString folder;
 };
 std::optional<InstalledApp> installedAppOf(const QString& comm);
-// Whether comm lies in an app: an app bundle (".app/") or an installed app's folder.
-bool isInApp(const QString& comm);
 // The app's path for the dashboard's icon: the outermost bundle or the installed app's folder.
 QString appPathOf(const QString& comm);
 

@@ -483,15 +483,6 @@ std::optional<DesktopApp> appAtFolder(const QString& folder) {
     return std::nullopt;
 }
 
-QList<DesktopApp> appsNamed(const QString& name) {
-    Holder& h = holder();
-    QMutexLocker lock(&h.mutex);
-    QList<DesktopApp> found;
-    for (const DesktopApp& app : std::as_const(currentIndex(h).apps))
-        if (app.name == name) found << app;
-    return found;
-}
-
 QString iconFile(const DesktopApp& app, int size) {
     QString icon = app.icon;
     if (icon.isEmpty()) return {};

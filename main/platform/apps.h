@@ -28,8 +28,6 @@ QStringList applicationDataDirs();
 std::optional<DesktopApp> appForExecutable(const QString& exe);
 // The app installed at folder (as appForExecutable gives it).
 std::optional<DesktopApp> appAtFolder(const QString& folder);
-// Every installed app whose Name is name.
-QList<DesktopApp> appsNamed(const QString& name);
 
 // An image file for an app's icon (absolute Icon, else the hicolor theme and pixmaps of the data
 // folders), the closest to size pixels; empty when none is found.

@@ -120,13 +120,12 @@ QString argsFromCmdline(QByteArray cmdline) {
 }
 
 // The files of a process belong to its user, except for a process that may not be inspected
-// (dumpable off), whose files belong to root: then its status tells the real owner.
-qint64 ownerUid(int rootFd, qint32 pid, uid_t fileOwner) {
+// (dumpable off), whose files belong to root: then its status tells the real owner. pidFd is the
+// process's /proc directory, so the status read is that same process's.
+qint64 ownerUid(int pidFd, uid_t fileOwner) {
     if (fileOwner != 0 || ::getuid() == 0) return fileOwner;
-    char path[48];
-    std::snprintf(path, sizeof path, "%d/status", pid);
     QByteArray status;
-    if (!readFileAt(rootFd, path, status)) return fileOwner;
+    if (!readFileAt(pidFd, "status", status)) return fileOwner;
     const qsizetype at = status.indexOf("\nUid:");
     if (at < 0) return fileOwner;
     const qsizetype eol = status.indexOf('\n', at + 5);
@@ -332,11 +331,12 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
             l->kernelThread = true;
         } else {
             l = readLasting(pidFd, *st);
+            // The stat file belongs to the process's user (to root for a non-dumpable one). A
+            // kernel thread left out needs no owner: as root's, it would cost a status read.
+            struct stat owner {};
+            if (l && ::fstat(statFd, &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
         }
         if (l) {
-            // The stat file belongs to the process's user (to root for a non-dumpable one).
-            struct stat owner {};
-            if (::fstat(statFd, &owner) == 0) l->uid = ownerUid(rootFd, pid, owner.st_uid);
             ProcEntry e = entryFrom(pid, *st, uptime);
             e.comm = l->comm;
             e.args = l->args;
