@@ -243,11 +243,20 @@ report() { # key message
     printf 'heavy.sh: %s\n' "$2" >&2
 }
 
+# What heavy.sh makes, told by kind and name: a slot is a real folder slots/<n>, a waiting entry
+# a plain file waiting/<turn>-<pid> (or its .tmp). Whatever else lies there is never touched.
+is_our_slot() {
+    [[ -d $1 && ! -L $1 && ${1##*/} =~ ^[0-9]+$ ]]
+}
+is_our_waiting() {
+    [[ -f $1 && ! -L $1 && ${1##*/} =~ ^[0-9]+-[0-9]+(\.tmp)?$ ]]
+}
+
 # Removes a slot folder heavy.sh made: its state files, then the folder itself, never anything
 # else; a folder holding more is left alone and reported.
 remove_slot() {
     state_dirs_ours || return 1
-    [[ -d $1 && ! -L $1 && ${1##*/} =~ ^[0-9]+$ ]] || return 1
+    is_our_slot "$1" || return 1
     rm -f -- "$1/info" "$1/info.tmp" 2>/dev/null
     rmdir -- "$1" 2>/dev/null && return 0
     report "$1" "leaving $1 alone: it holds files heavy.sh did not write"
@@ -257,7 +266,7 @@ remove_slot() {
 # Removes a waiting file heavy.sh wrote (a plain file named like ours), nothing else.
 remove_waiting() {
     state_dirs_ours || return 1
-    [[ -f $1 && ! -L $1 && ${1##*/} =~ ^[0-9]+-[0-9]+(\.tmp)?$ ]] || return 1
+    is_our_waiting "$1" || return 1
     rm -f -- "$1" 2>/dev/null
 }
 
@@ -267,7 +276,7 @@ sweep() {
     local LC_ALL=C entry now_s age
     OCCUPIED=0
     for entry in "$SLOTS_DIR"/*; do
-        if [[ ! -d $entry || -L $entry || ! ${entry##*/} =~ ^[0-9]+$ ]]; then
+        if ! is_our_slot "$entry"; then
             report "$entry" "leaving $entry alone: heavy.sh did not make it"
             continue
         fi
@@ -289,7 +298,7 @@ sweep() {
         fi
     done
     for entry in "$WAITING_DIR"/*; do
-        if [[ ! -f $entry || -L $entry || ! ${entry##*/} =~ ^[0-9]+-[0-9]+(\.tmp)?$ ]]; then
+        if ! is_our_waiting "$entry"; then
             report "$entry" "leaving $entry alone: heavy.sh did not write it"
             continue
         fi
@@ -399,7 +408,7 @@ try_start() {
     for entry in "$WAITING_DIR"/*; do
         [[ $entry == *.tmp || ${entry##*/} == "$JOB_ENTRY" ]] && continue
         [[ ${entry##*/} < $JOB_ENTRY ]] || continue
-        [[ -f $entry && ! -L $entry && ${entry##*/} =~ ^[0-9]+-[0-9]+$ ]] || continue
+        is_our_waiting "$entry" || continue
         read_entry "$entry" && entry_alive && ((ahead++))
     done
     if ((ahead >= free)); then

@@ -99,6 +99,12 @@ struct QueueHome {
         p.waitForFinished(finishMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    // The pid of a process of ours that has ended, as a killed job leaves it in its state files;
+    // 0 when it did not run.
+    pid_t endedPid() {
+        Job gone(home.path(), "/bin/true", {});
+        return gone.finish() == 0 ? gone.pid() : 0;
+    }
     bool exists(const QString& name) const { return QFileInfo::exists(work + "/" + name); }
     void touch(const QString& name) const { kt::writeFile(work + "/" + name, ""); }
     QStringList entries(const QString& sub) const {
@@ -223,12 +229,8 @@ private slots:
         QueueHome q;
         QVERIFY(q.install());
         kv::writeMaxHeavy(1);
-        pid_t dead = 0;
-        {
-            Job gone(q.home.path(), "/bin/true", {});
-            dead = gone.pid();
-            QCOMPARE(gone.finish(), 0);
-        }
+        const pid_t dead = q.endedPid();
+        QVERIFY(dead > 0);
         QVERIFY(kt::writeFile(kv::heavyDir + "/waiting/0000000000000001-" + QString::number(dead),
                               "name=ghost\npid=" + QByteArray::number(dead) + "\n"));
         auto job = q.runShell("alive", QStringLiteral("exit 4"));
@@ -319,17 +321,15 @@ private slots:
         QueueHome q;
         QVERIFY(q.install());
         kv::writeMaxHeavy(1);
-        pid_t dead = 0;
-        {
-            Job gone(q.home.path(), "/bin/true", {});
-            dead = gone.pid();
-            QCOMPARE(gone.finish(), 0);
-        }
+        const pid_t dead = q.endedPid();
+        QVERIFY(dead > 0);
         const QByteArray deadState = "name=ghost\npid=" + QByteArray::number(dead) + "\n";
         // A folder of the user's that looks like a queue folder whose jobs all died.
         const QString elsewhere = q.home.file("photos");
-        const QStringList precious{"a.jpg", "1/info", "1/b.jpg", "slots/1/info", "slots/1/c.jpg",
-                                   "waiting/0000000000000001-" + QString::number(dead), "waiting/d.jpg"};
+        const QStringList precious{"a.jpg",         "1/info",
+                                   "1/b.jpg",       "slots/1/info",
+                                   "slots/1/c.jpg", "waiting/0000000000000001-" + QString::number(dead),
+                                   "waiting/d.jpg"};
         for (const QString& name : precious)
             QVERIFY(kt::writeFile(elsewhere + "/" + name, name.endsWith("jpg") ? "photo" : deadState));
         // Inside the real folders: a dead slot holding a photo and a waiting file not named like ours.
@@ -411,7 +411,8 @@ private slots:
         QCOMPARE(job->finish(8000), 0);
         QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(q.exists("ran"));
-        if (!left.isEmpty()) QVERIFY2(QFileInfo::exists(left) || QFileInfo(left).isSymLink(), qPrintable(left));
+        if (!left.isEmpty())
+            QVERIFY2(QFileInfo::exists(left) || QFileInfo(left).isSymLink(), qPrintable(left));
     }
 
     // heavy.sh reads `max` by the program's rule.
