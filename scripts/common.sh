@@ -30,5 +30,5 @@ build() {
   else
     cmake "$dir" "$@" >/dev/null
   fi
-  cmake --build "$dir" -j"$(nproc)" >&2
+  cmake --build "$dir" -j"${KELVRIN_JOBS:-$(nproc)}" >&2
 }
