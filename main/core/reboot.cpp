@@ -40,24 +40,25 @@ QString wholeNumber(double value) {
 
 } // namespace
 
-bool isSystemProcess(const ProcInfo& proc) {
-    if (proc.comm.contains(QLatin1String(".app/")) || proc.comm.contains(QLatin1String(".xpc/")))
-        return false;
-    if (proc.comm.startsWith(QLatin1String("/System/")) || proc.comm == platform::kernelProgramName())
-        return true;
-    return platform::isSystemProgram(proc.uid, lastPathComponent(proc.comm));
-}
-
 QList<SystemProcess> systemProcesses(const Snapshot& snapshot) {
     QList<SystemProcess> found;
     QHash<qint32, const ProcInfo*> byPid;
     for (const ProcInfo& proc : snapshot.procs)
         byPid.insert(proc.pid, &proc);
+    // Only what a reboot, or the end of the session, gives back: the Mac's system places, and the
+    // session's display server or compositor. Another user's service is freed by restarting it,
+    // the session's helpers by starting them again; neither is a reason.
     for (const ProcInfo& proc : snapshot.procs) {
-        if (!isSystemProcess(proc)) continue;
-        // Only another user's program can be a container's; the session's programs are never.
-        if (proc.uid >= 0 && proc.uid != platform::currentUid() && inContainer(proc, byPid)) continue;
-        found.append({lastPathComponent(proc.comm), proc.memBytes()});
+        if (proc.comm.contains(QLatin1String(".app/")) || proc.comm.contains(QLatin1String(".xpc/")))
+            continue;
+        const QString name = lastPathComponent(proc.comm);
+        if (proc.comm.startsWith(QLatin1String("/System/")) || proc.comm == platform::kernelProgramName()) {
+            found.append({name, proc.memBytes()});
+        } else if (platform::isDisplayServer(name)) {
+            // A compositor that another user's container runs is the user's work, not the session's.
+            if (proc.uid >= 0 && proc.uid != platform::currentUid() && inContainer(proc, byPid)) continue;
+            found.append({name, proc.memBytes()});
+        }
     }
     // The kernel's own memory that cannot be given back, as kernel_task on the Mac.
     if (snapshot.kernelMemory > 0) found.append({platform::kernelProgramName(), snapshot.kernelMemory});
