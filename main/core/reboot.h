@@ -15,6 +15,7 @@ struct RebootAdvice {
 struct SystemProcess {
     QString name; // the executable's last path component
     double bytes = 0;
+    bool displayServer = false; // found listening on the session's display socket
 };
 
 // The three biggest system processes of the snapshot that only a reboot (or the end of the
