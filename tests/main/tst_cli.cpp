@@ -15,6 +15,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +100,64 @@ double parseFormatted(const QString& text) {
     const double unit = m.captured(2) == "GB" ? 1073741824.0 : m.captured(2) == "MB" ? 1048576.0 : 1024.0;
     return m.captured(1).toDouble() * unit;
 }
+
+// Bytes of MemAvailable in /proc/meminfo, or -1.
+double memAvailable() {
+    QFile meminfo("/proc/meminfo");
+    if (!meminfo.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toDouble() * 1024;
+    }
+    return -1;
+}
+
+// A child of this test running as another user (nobody) that holds bytes of memory of its own,
+// touched page by page; killed when the object goes (and when this test dies).
+class OtherUsersMemory {
+public:
+    static constexpr uid_t nobody = 65534;
+    explicit OtherUsersMemory(size_t bytes) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only system calls here: the parent has threads.
+            ::close(ready[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(1);
+            // Changing the user makes a process undumpable, which gives its /proc files to root.
+            ::prctl(PR_SET_DUMPABLE, 1);
+            void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED) ::_exit(2);
+            volatile char* page = static_cast<char*>(memory);
+            for (size_t at = 0; at < bytes; at += 4096)
+                page[at] = 1;
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1) ::_exit(3);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &done, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~OtherUsersMemory() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    OtherUsersMemory(const OtherUsersMemory&) = delete;
+    OtherUsersMemory& operator=(const OtherUsersMemory&) = delete;
+    bool ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
 
 } // namespace
 
@@ -183,6 +246,32 @@ private slots:
         QVERIFY2(errorLines[0].contains("화면") && errorLines[0].contains("--snapshot") &&
                      errorLines[0].contains("--menu") && errorLines[0].contains("--clean"),
                  qPrintable(r.errors));
+    }
+
+    // Another user's program is not the user's to end, but restarting its service frees it:
+    // never a reason to reboot, however big.
+    void anotherUsersBigProgramIsNoRebootReason() {
+        if (::geteuid() != 0) QSKIP("starting a process of another user needs root");
+        constexpr size_t bytes = size_t(1843) * 1024 * 1024; // 1.8 GB
+        if (memAvailable() < bytes + 2.0 * 1073741824)
+            QSKIP("the machine has not 1.8 GB to spare beside 2 GB for everything else");
+        const OtherUsersMemory other(bytes);
+        QVERIFY(other.ready());
+        QFile status(QStringLiteral("/proc/%1/status").arg(other.pid()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        QVERIFY2(text.contains("\nUid:\t65534\t"), text.constData());
+        QCOMPARE(QFileInfo(status.fileName()).ownerId(), OtherUsersMemory::nobody);
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(other.pid()));
+        const QString name = QFileInfo(exe).fileName();
+        QVERIFY(!name.isEmpty());
+
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        const QStringList reboot = r.lines.filter(QRegularExpression("^재부팅: "));
+        QCOMPARE(reboot.size(), 1);
+        QVERIFY2(!reboot[0].contains(name + " 가 메모리"), qPrintable(reboot[0]));
     }
 
     void planSectionsPrintEveryHeader() {
