@@ -2,6 +2,7 @@
 // Fixture app bundles for the uninstaller's tests: a folder with Contents/Info.plist written in
 // XML or binary form by libplist, and a running copy of a real program inside a bundle.
 #include "testutil.h"
+#include "platform/flatpak.h"
 #include "uninstaller/appscan.h"
 
 #include <QDir>
@@ -55,7 +56,8 @@ inline bool startInBundle(QProcess& process, const QString& bundle, const QStrin
     return process.waitForStarted(5000);
 }
 
-// A fresh English home whose system Applications folder is home/SysApps.
+// A fresh English home whose system Applications folder is home/SysApps and whose system
+// Flatpak installation is home/SysFlatpak (so the machine's own apps never join a scan).
 class AppsHomeTest : public kt::EnglishHomeTest {
     Q_OBJECT
 protected:
@@ -67,9 +69,11 @@ protected slots:
         kt::EnglishHomeTest::init();
         QDir().mkpath(sys());
         kv::setSystemApplicationsDir(sys());
+        kv::platform::setSystemFlatpakInstallation(home->file("SysFlatpak"));
     }
     void cleanup() {
         kv::setSystemApplicationsDir(QStringLiteral("/Applications"));
+        kv::platform::setSystemFlatpakInstallation(QStringLiteral("/var/lib/flatpak"));
         kt::EnglishHomeTest::cleanup();
     }
 };
