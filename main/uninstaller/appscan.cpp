@@ -80,7 +80,7 @@ QString categoryWords(const QString& raw) {
 
 QString folderWords(const QString& folder) {
     return folder.startsWith(QStringLiteral("/Applications")) ? QStringLiteral("응용 프로그램 applications")
-                                                             : QStringLiteral("사용자 applications");
+                                                              : QStringLiteral("사용자 applications");
 }
 
 // The bundle's icon file (CFBundleIconFile, ".icns" added when it has no extension).
@@ -144,7 +144,8 @@ std::optional<AppRec> readApp(const QString& folder, const QString& entry, const
         QString(),
         QString(),
         QString(),
-        app.fromStore ? QStringLiteral("앱스토어 app store mac app store") : QStringLiteral("직접 설치 direct"),
+        app.fromStore ? QStringLiteral("앱스토어 app store mac app store")
+                      : QStringLiteral("직접 설치 direct"),
         folderWords(folder),
         path,
     });
@@ -154,8 +155,9 @@ std::optional<AppRec> readApp(const QString& folder, const QString& entry, const
 // The newest modification date of path and of what lies below it, three levels deep and 4096
 // entries at most, links not followed: an app's own data folder changes as the app is used.
 void collectNewest(const QString& dir, int depth, int& budget, QDateTime& newest) {
-    const QFileInfoList entries = QDir(dir).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                                          QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         if (--budget < 0) return;
         const QDateTime date = entry.lastModified();
@@ -180,7 +182,8 @@ void setCategory(AppRec& app, const QStringList& categories, QString& raw) {
     app.category = appCategoryName(raw);
 }
 
-std::optional<AppRec> readAppImage(const QString& folder, const QString& entry, const QSet<QString>& running) {
+std::optional<AppRec> readAppImage(const QString& folder, const QString& entry,
+                                   const QSet<QString>& running) {
     const QString path = folder + QLatin1Char('/') + entry;
     const QFileInfo file(path);
     if (!file.isFile() || file.isSymLink()) return std::nullopt;
@@ -206,7 +209,8 @@ std::optional<AppRec> readAppImage(const QString& folder, const QString& entry, 
     app.added = fileDate(path, QFileDevice::FileBirthTime);
     // What integration tools wrote for it is its trace: they do so when it is first run.
     QList<QDateTime> kept;
-    for (const QString& menuEntry : platform::appImageMenuEntries(path, home + QStringLiteral("/.local/share")))
+    for (const QString& menuEntry :
+         platform::appImageMenuEntries(path, home + QStringLiteral("/.local/share")))
         if (const std::optional<QDateTime> date = modificationDate(menuEntry)) kept.append(*date);
     app.traces = !kept.isEmpty();
     app.traceDate = latestDate(kept);
@@ -324,7 +328,8 @@ QString appImageIconFolder() {
     static QMutex mutex;
     static std::unique_ptr<QTemporaryDir> dir;
     QMutexLocker lock(&mutex);
-    if (!dir) dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kelvrin-icons-XXXXXX"));
+    if (!dir)
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kelvrin-icons-XXXXXX"));
     return dir->isValid() ? dir->path() : QString();
 }
 
@@ -333,8 +338,9 @@ QString flatpakAppOfExecutable(const QString& exe) {
     QStringList roots;
     for (const bool systemWide : {false, true})
         roots << flatpakInstallation(systemWide) + QStringLiteral("/app/");
-    const bool candidate = exe.startsWith(QStringLiteral("/app/")) ||
-                           std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return exe.startsWith(r); });
+    const bool candidate =
+        exe.startsWith(QStringLiteral("/app/")) ||
+        std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return exe.startsWith(r); });
     if (!candidate) return QString();
     const std::optional<platform::DesktopApp> app = platform::appForExecutable(exe);
     if (!app) return QString();
@@ -364,7 +370,8 @@ QSet<QString> runningAppPaths() {
         const QString bundle = bundleOfExecutable(entry.comm);
         if (!bundle.isEmpty()) paths.insert(bundle);
         const QFileInfo exe(entry.comm);
-        if (platform::isAppImageName(exe.fileName()) && imageFolders.contains(exe.path())) paths.insert(entry.comm);
+        if (platform::isAppImageName(exe.fileName()) && imageFolders.contains(exe.path()))
+            paths.insert(entry.comm);
         const QString flatpak = flatpakAppOfExecutable(entry.comm);
         if (!flatpak.isEmpty()) paths.insert(flatpak);
     }

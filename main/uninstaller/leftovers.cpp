@@ -180,7 +180,13 @@ QList<LeftRec> flatpakLeftovers(const QString& id, bool measure) {
 // What integration tools wrote for this very file: its menu entries and their icons.
 QList<LeftRec> appImageLeftovers(const QString& image, bool measure) {
     QList<LeftRec> found;
-    if (!isRemovableAppImagePath(image)) return found;
+    // The image's place, not the file: looked at again once the image is in the Trash.
+    const QString name = QFileInfo(image).fileName();
+    const QStringList folders = appImageFolders();
+    if (!platform::isAppImageName(name) ||
+        !std::any_of(folders.begin(), folders.end(),
+                     [&](const QString& folder) { return image == folder + QLatin1Char('/') + name; }))
+        return found;
     QStringList entries;
     for (const QString& entry : platform::appImageMenuEntries(image, dataHome()))
         if (liesWithin(entry, dataHome())) entries << entry;
@@ -371,23 +377,26 @@ constexpr double flatpakTimeout = 600; // the administrator password prompt wait
 // flatpak uninstall for the app of the request; the failure message when it did not succeed.
 std::optional<QString> uninstallFlatpak(const UninstallRequest& request) {
     const QString& name = request.name;
-    const QString untouched =
-        L(QStringLiteral("Flatpak이 「") + name + QStringLiteral("」을 제거하지 못했습니다. 파일은 건드리지 않았습니다."),
-          localizedFormat(QStringLiteral("Flatpak could not uninstall \"%@\". No files were touched."), name));
+    const QString untouched = L(
+        QStringLiteral("Flatpak이 「") + name +
+            QStringLiteral("」을 제거하지 못했습니다. 파일은 건드리지 않았습니다."),
+        localizedFormat(QStringLiteral("Flatpak could not uninstall \"%@\". No files were touched."), name));
     const QStringList arguments = platform::flatpakUninstallArguments(request.bid, request.systemWide);
     if (arguments.isEmpty() || !isRemovableFlatpak(request.path, request.bid, request.systemWide))
         return untouched;
     const QString program = platform::flatpakProgram();
     if (program.isEmpty())
-        return L(QStringLiteral("Flatpak이 설치되어 있지 않아 「") + name +
-                     QStringLiteral("」을 제거할 수 없습니다. 파일은 건드리지 않았습니다."),
-                 localizedFormat(QStringLiteral("Flatpak is not installed here, so \"%@\" cannot be uninstalled. "
-                                                "No files were touched."),
-                                 name));
+        return L(
+            QStringLiteral("Flatpak이 설치되어 있지 않아 「") + name +
+                QStringLiteral("」을 제거할 수 없습니다. 파일은 건드리지 않았습니다."),
+            localizedFormat(QStringLiteral("Flatpak is not installed here, so \"%@\" cannot be uninstalled. "
+                                           "No files were touched."),
+                            name));
     const RunResult result = run(program, arguments, flatpakTimeout);
     if (result.status == 0) return std::nullopt;
     // flatpak's own last line says why ("error: ..."), in its words.
-    const QStringList lines = result.output.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    const QStringList lines =
+        result.output.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     const QString reason = lines.isEmpty() ? QString() : lines.last().trimmed().left(300);
     return reason.isEmpty() ? untouched : untouched + QLatin1Char('\n') + reason;
 }
@@ -422,34 +431,37 @@ UninstallOutcome performUninstall(const UninstallRequest& request, int waitSteps
         const bool removable = request.kind == AppKind::appImage ? isRemovableAppImagePath(request.path)
                                                                  : isRemovableBundlePath(request.path);
         if (!removable || !platform::moveToTrash(request.path).ok())
-            return {false,
-                    L(QStringLiteral("앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. "
-                                     "「Finder에서 보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
-                      QStringLiteral("Could not move the app to the Trash. It may need admin rights. Use \"Show "
-                                     "in Finder\" to move it yourself. No settings files were touched."))};
+            return {
+                false,
+                L(QStringLiteral("앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. "
+                                 "「Finder에서 보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
+                  QStringLiteral("Could not move the app to the Trash. It may need admin rights. Use \"Show "
+                                 "in Finder\" to move it yourself. No settings files were touched."))};
     }
     int failures = 0;
     for (const LeftRec& rec : request.picked) {
         if (!isLeftoverOf(rec.path, request.kind, request.bid, request.path)) continue;
         if (!platform::moveToTrash(rec.path).ok()) ++failures;
     }
-    QString message =
-        flatpak ? L(QStringLiteral("「") + name + QStringLiteral("」을 Flatpak으로 제거했습니다."),
-                    localizedFormat(QStringLiteral("\"%@\" was uninstalled with Flatpak."), name))
-                : L(QStringLiteral("「") + name + QStringLiteral("」을 휴지통으로 옮겼습니다."),
-                    localizedFormat(QStringLiteral("\"%@\" was moved to the Trash."), name));
+    QString message = flatpak
+                          ? L(QStringLiteral("「") + name + QStringLiteral("」을 Flatpak으로 제거했습니다."),
+                              localizedFormat(QStringLiteral("\"%@\" was uninstalled with Flatpak."), name))
+                          : L(QStringLiteral("「") + name + QStringLiteral("」을 휴지통으로 옮겼습니다."),
+                              localizedFormat(QStringLiteral("\"%@\" was moved to the Trash."), name));
     if (failures > 0)
         message += L(QStringLiteral(" 선택한 파일 중 ") + QString::number(failures) +
                          QStringLiteral("개는 옮기지 못했습니다(권한 문제)."),
                      localizedFormat(QStringLiteral(" %@ selected items could not be moved (permissions)."),
                                      QString::number(failures)));
     message +=
-        flatpak ? L(QStringLiteral("\n앱을 되살리려면 다시 설치하세요. 선택한 파일은 휴지통에서 꺼낼 수 있습니다."),
-                    QStringLiteral("\nTo get the app back, install it again. Ticked files can be taken out of "
-                                   "the Trash."))
-                : L(QStringLiteral("\n되돌리려면 휴지통에서 꺼내세요. 디스크 공간은 휴지통을 비워야 확보됩니다."),
-                    QStringLiteral("\nTo undo, take it out of the Trash. Disk space is freed once you empty the "
-                                   "Trash."));
+        flatpak
+            ? L(QStringLiteral(
+                    "\n앱을 되살리려면 다시 설치하세요. 선택한 파일은 휴지통에서 꺼낼 수 있습니다."),
+                QStringLiteral("\nTo get the app back, install it again. Ticked files can be taken out of "
+                               "the Trash."))
+            : L(QStringLiteral("\n되돌리려면 휴지통에서 꺼내세요. 디스크 공간은 휴지통을 비워야 확보됩니다."),
+                QStringLiteral("\nTo undo, take it out of the Trash. Disk space is freed once you empty the "
+                               "Trash."));
     return {true, message};
 }
 
@@ -463,12 +475,14 @@ QString uninstallConfirmBody(qsizetype pickedCount, double totalBytes, AppKind k
     if (kind == AppKind::flatpak)
         return L(QStringLiteral("Flatpak으로 앱을 제거하고 선택한 파일 ") + count +
                      QStringLiteral("개를 휴지통으로 옮깁니다(약 ") + formatBytes(totalBytes) +
-                     QStringLiteral(").\n앱 자체는 휴지통에 들어가지 않으니 되살리려면 다시 설치하세요. 구독은 "
-                                    "해지되지 않습니다."),
-                 localizedFormat(QStringLiteral("Flatpak uninstalls the app; %@ selected items go to the Trash (about "
-                                                "%@).\nThe app itself does not go to the Trash: install it again to "
-                                                "get it back. Subscriptions are not cancelled."),
-                                 count, formatBytes(totalBytes))) +
+                     QStringLiteral(
+                         ").\n앱 자체는 휴지통에 들어가지 않으니 되살리려면 다시 설치하세요. 구독은 "
+                         "해지되지 않습니다."),
+                 localizedFormat(
+                     QStringLiteral("Flatpak uninstalls the app; %@ selected items go to the Trash (about "
+                                    "%@).\nThe app itself does not go to the Trash: install it again to "
+                                    "get it back. Subscriptions are not cancelled."),
+                     count, formatBytes(totalBytes))) +
                (systemWide ? L(QStringLiteral("\n모든 사용자용으로 설치된 앱이라 관리자 암호를 물어봅니다."),
                                QStringLiteral("\nIt is installed for all users, so the system asks for an "
                                               "administrator password."))

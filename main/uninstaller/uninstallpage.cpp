@@ -95,7 +95,8 @@ QString sourceText(const AppRec& app) {
     case AppKind::flatpak:
         return app.systemWide ? L(QStringLiteral("Flatpak (모든 사용자용 설치)"),
                                   QStringLiteral("Flatpak, installed for all users"))
-                              : L(QStringLiteral("Flatpak (내 계정에 설치)"), QStringLiteral("Flatpak, installed for you"));
+                              : L(QStringLiteral("Flatpak (내 계정에 설치)"),
+                                  QStringLiteral("Flatpak, installed for you"));
     case AppKind::appImage:
         return L(QStringLiteral("AppImage 파일"), QStringLiteral("AppImage file"));
     case AppKind::bundle:
@@ -109,10 +110,11 @@ QString sourceText(const AppRec& app) {
 // uninstalls.
 QString trashNote(const QList<AppRec>& apps) {
     if (std::any_of(apps.begin(), apps.end(), [](const AppRec& app) { return app.kind == AppKind::flatpak; }))
-        return L(QStringLiteral("파일은 휴지통으로 옮기므로 되돌릴 수 있습니다. Flatpak 앱은 Flatpak이 제거하며, "
-                                "되돌리려면 다시 설치합니다."),
-                 QStringLiteral("Files go to the Trash, so you can undo. Flatpak apps are uninstalled by Flatpak: "
-                                "install them again to undo."));
+        return L(
+            QStringLiteral("파일은 휴지통으로 옮기므로 되돌릴 수 있습니다. Flatpak 앱은 Flatpak이 제거하며, "
+                           "되돌리려면 다시 설치합니다."),
+            QStringLiteral("Files go to the Trash, so you can undo. Flatpak apps are uninstalled by Flatpak: "
+                           "install them again to undo."));
     return L(QStringLiteral("모든 것은 휴지통으로 옮기므로 되돌릴 수 있습니다."),
              QStringLiteral("Everything goes to the Trash, so you can undo."));
 }
@@ -539,10 +541,10 @@ void UninstallView::confirmUninstall() {
         }
     const DashHooks& hooks = dashHooks();
     if (!hooks.alert) return;
-    const int answer =
-        hooks.alert(uninstallConfirmTitle(app.name), uninstallConfirmBody(picked.size(), total, app.kind, app.systemWide),
-                    {L(QStringLiteral("삭제하기"), QStringLiteral("Delete")),
-                     L(QStringLiteral("취소"), QStringLiteral("Cancel"))});
+    const int answer = hooks.alert(uninstallConfirmTitle(app.name),
+                                   uninstallConfirmBody(picked.size(), total, app.kind, app.systemWide),
+                                   {L(QStringLiteral("삭제하기"), QStringLiteral("Delete")),
+                                    L(QStringLiteral("취소"), QStringLiteral("Cancel"))});
     if (answer != 0) return;
     busy_ = true;
     uninstallRunningValue = true;
@@ -601,8 +603,8 @@ void UninstallView::askAI() {
             (app.category.isEmpty() ? QStringLiteral("모름") : app.category) + QStringLiteral(", 용량 ") +
             formatBytes(app.bytes) + QStringLiteral(", 마지막 사용 ") + lastUsedLabel(app.lastUsed) +
             QStringLiteral(", ") +
-            (app.kind == AppKind::flatpak  ? (app.systemWide ? QStringLiteral("Flatpak(시스템 설치)")
-                                                             : QStringLiteral("Flatpak(사용자 설치)"))
+            (app.kind == AppKind::flatpak    ? (app.systemWide ? QStringLiteral("Flatpak(시스템 설치)")
+                                                               : QStringLiteral("Flatpak(사용자 설치)"))
              : app.kind == AppKind::appImage ? QStringLiteral("AppImage")
              : app.fromStore                 ? QStringLiteral("앱스토어에서 받음")
                                              : QStringLiteral("직접 설치")) +
@@ -620,8 +622,8 @@ void UninstallView::askAI() {
             (app.category.isEmpty() ? QStringLiteral("unknown") : app.category) + QStringLiteral(", size ") +
             formatBytes(app.bytes) + QStringLiteral(", last used ") + lastUsedLabel(app.lastUsed) +
             QStringLiteral(", ") +
-            (app.kind == AppKind::flatpak  ? (app.systemWide ? QStringLiteral("Flatpak (system installation)")
-                                                             : QStringLiteral("Flatpak (user installation)"))
+            (app.kind == AppKind::flatpak ? (app.systemWide ? QStringLiteral("Flatpak (system installation)")
+                                                            : QStringLiteral("Flatpak (user installation)"))
              : app.kind == AppKind::appImage ? QStringLiteral("AppImage")
              : app.fromStore                 ? QStringLiteral("App Store")
                                              : QStringLiteral("installed directly")) +
@@ -673,7 +675,8 @@ void UninstallView::updateView() {
         segments_[tag]->setText(groupLabel(tag) + QString::number(count));
     }
     groupNote_->setVisible(group_ == 3);
-    if (const QString note = trashNote(apps_); trashNote_->text() != note) trashNote_->setRuns({{note, QFont::Normal}});
+    if (const QString note = trashNote(apps_); trashNote_->text() != note)
+        trashNote_->setRuns({{note, QFont::Normal}});
     scanningRow_->setVisible(scanning());
     emptyText_->setVisible(visible_.isEmpty() && !scanning());
     emptyText_->setText(query_.isEmpty()
@@ -832,13 +835,16 @@ QWidget* UninstallView::buildCautions(const AppRec& app) {
                QStringLiteral("If subscribed, cancel on the service's site or billing continues.")),
              ui::secondary());
     if (app.kind == AppKind::flatpak) {
-        item(L(QStringLiteral("앱 자체는 Flatpak이 제거하며 휴지통에 들어가지 않습니다. 되살리려면 다시 설치하세요."),
-               QStringLiteral("Flatpak uninstalls it; the app does not go to the Trash. Install it again to get it "
-                              "back.")),
+        item(L(QStringLiteral(
+                   "앱 자체는 Flatpak이 제거하며 휴지통에 들어가지 않습니다. 되살리려면 다시 설치하세요."),
+               QStringLiteral(
+                   "Flatpak uninstalls it; the app does not go to the Trash. Install it again to get it "
+                   "back.")),
              ui::orange());
         if (app.systemWide)
             item(L(QStringLiteral("모든 사용자용으로 설치된 앱이라 제거할 때 관리자 암호를 물어봅니다."),
-                   QStringLiteral("Installed for all users: uninstalling asks for an administrator password.")),
+                   QStringLiteral(
+                       "Installed for all users: uninstalling asks for an administrator password.")),
                  ui::secondary());
     } else if (!deletableByUser(app.path))
         item(
