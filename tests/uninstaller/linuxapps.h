@@ -29,7 +29,8 @@ inline QByteArray metainfo(const QByteArray& developer, const QByteArray& summar
     return "<?xml version='1.0' encoding='UTF-8'?>\n<component type='desktop-application'>\n"
            "  <name>Metainfo name</name>\n  <name xml:lang='ko'>번역된 이름</name>\n"
            "  <summary>" +
-           summary + "</summary>\n  <summary xml:lang='de'>Übersetzt</summary>\n  <developer_name>" + developer +
+           summary + "</summary>\n  <summary xml:lang='de'>Übersetzt</summary>\n  <developer_name>" +
+           developer +
            "</developer_name>\n  <description><p>Long text</p></description>\n"
            "  <categories><category>" +
            category +
@@ -53,8 +54,8 @@ inline QString makeFlatpak(const QString& installation, const FlatpakSpec& spec)
     if (!QDir().mkpath(commit + "/files/bin")) return {};
     QFile::link("x86_64/stable", app + "/current");
     QFile::link("4f2a9c", app + "/x86_64/stable/active");
-    kt::writeFile(commit + "/metadata",
-                  "[Application]\nname=" + spec.id.toUtf8() + "\nruntime=org.freedesktop.Platform/x86_64/23.08\n");
+    kt::writeFile(commit + "/metadata", "[Application]\nname=" + spec.id.toUtf8() +
+                                            "\nruntime=org.freedesktop.Platform/x86_64/23.08\n");
     if (!spec.desktop.isEmpty())
         kt::writeFile(commit + "/export/share/applications/" + spec.id + ".desktop", spec.desktop);
     if (!spec.icon.isEmpty())
@@ -79,7 +80,9 @@ inline QByteArray elfStub() {
         for (int i = 0; i < size; ++i)
             stub[at + i] = char((value >> (8 * i)) & 0xff);
     };
-    stub.replace(0, 4, "\x7f" "ELF");
+    stub.replace(0, 4,
+                 "\x7f"
+                 "ELF");
     stub[4] = 2; // 64-bit
     stub[5] = 1; // little-endian
     stub[6] = 1;
@@ -106,17 +109,20 @@ inline bool makeAppImage(const QString& path, const QString& appDir) {
     QFile squashfs(image);
     if (!squashfs.open(QIODevice::ReadOnly)) return false;
     if (!kt::writeFile(path, elfStub() + squashfs.readAll())) return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
 }
 
 // An AppDir as appimagetool packs one: the entry at the top is a link into usr/share, and so
 // are the icon and .DirIcon.
-inline bool makeAppDir(const QString& dir, const QString& id, const QByteArray& entry, const QByteArray& icon) {
+inline bool makeAppDir(const QString& dir, const QString& id, const QByteArray& entry,
+                       const QByteArray& icon) {
     const QString entryFile = "usr/share/applications/" + id + ".desktop";
     const QString iconFile = "usr/share/icons/hicolor/scalable/apps/" + id + ".svg";
-    return kt::writeFile(dir + "/AppRun", "#!/bin/sh\nexit 0\n") && kt::writeFile(dir + "/" + entryFile, entry) &&
-           kt::writeFile(dir + "/" + iconFile, icon) && QFile::link(entryFile, dir + "/" + id + ".desktop") &&
+    return kt::writeFile(dir + "/AppRun", "#!/bin/sh\nexit 0\n") &&
+           kt::writeFile(dir + "/" + entryFile, entry) && kt::writeFile(dir + "/" + iconFile, icon) &&
+           QFile::link(entryFile, dir + "/" + id + ".desktop") &&
            QFile::link(iconFile, dir + "/" + id + ".svg") && QFile::link(id + ".svg", dir + "/.DirIcon");
 }
 
@@ -137,8 +143,8 @@ inline QStringList fakeFlatpakArgs(const QString& folder) {
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-// An English home (AppsHomeTest) whose system Flatpak installation is home/SysFlatpak and whose
-// PATH starts with home/bin, where a fake flatpak can be put.
+// An English home (AppsHomeTest) whose PATH starts with home/bin, where a fake flatpak can be
+// put, and whose XDG_DATA_HOME is home/.local/share.
 class LinuxAppsTest : public AppsHomeTest {
     Q_OBJECT
 protected:
@@ -151,16 +157,24 @@ protected slots:
     void init() {
         AppsHomeTest::init();
         oldPath_ = qgetenv("PATH");
+        oldDataHome_ = qgetenv("XDG_DATA_HOME");
         QDir().mkpath(bin());
         qputenv("PATH", QFile::encodeName(bin()) + ":" + oldPath_);
+        // The desktop entries the platform's app lookup reads are the test home's, not the real one's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home->file(".local/share")));
     }
     void cleanup() {
         qputenv("PATH", oldPath_);
+        if (oldDataHome_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldDataHome_);
         AppsHomeTest::cleanup();
     }
 
 private:
     QByteArray oldPath_;
+    QByteArray oldDataHome_;
 };
 
 } // namespace ut

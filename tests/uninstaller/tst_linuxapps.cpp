@@ -35,9 +35,10 @@ class LinuxAppsScanTest : public ut::LinuxAppsTest {
     // The readable AppImage: its entry, icon and .DirIcon are links into usr/share, as packed.
     QString orbitImage(const QString& path, const QByteArray& extra = "X-AppImage-Version=4.2\n") {
         const QString dir = home->file("AppDir-" + QFileInfo(path).fileName());
-        if (!ut::makeAppDir(dir, "io.orbit.Orbit",
-                            ut::desktopEntry("Orbit", "io.orbit.Orbit", "Categories=Development;IDE;\n" + extra),
-                            ut::svgIcon("#3a6df0", "#ffffff")) ||
+        if (!ut::makeAppDir(
+                dir, "io.orbit.Orbit",
+                ut::desktopEntry("Orbit", "io.orbit.Orbit", "Categories=Development;IDE;\n" + extra),
+                ut::svgIcon("#3a6df0", "#ffffff")) ||
             !ut::makeAppImage(path, dir))
             return {};
         return path;
@@ -45,12 +46,13 @@ class LinuxAppsScanTest : public ut::LinuxAppsTest {
 
 private slots:
     void flatpakAppsOfBothInstallations() {
-        ut::makeFlatpak(userFlatpak(),
-                        {"org.orbit.Notes",
-                         ut::desktopEntry("Orbit Notes", "org.orbit.Notes",
-                                          "Categories=Office;\nComment=Entry comment\nGenericName=Notebook\n"),
-                         ut::metainfo("Orbit Labs, Inc.", "Notes that sync", "4.2", "Office"),
-                         ut::svgIcon("#f5a623", "#ffffff"), 8 * 1024 * 1024});
+        ut::makeFlatpak(
+            userFlatpak(),
+            {"org.orbit.Notes",
+             ut::desktopEntry("Orbit Notes", "org.orbit.Notes",
+                              "Categories=Office;\nComment=Entry comment\nGenericName=Notebook\n"),
+             ut::metainfo("Orbit Labs, Inc.", "Notes that sync", "4.2", "Office"),
+             ut::svgIcon("#f5a623", "#ffffff"), 8 * 1024 * 1024});
         ut::makeFlatpak(sysFlatpak(), {"io.bare.Tool", {}, {}, {}});
         ut::makeFlatpak(sysFlatpak(),
                         {"com.pixel.Forge",
@@ -130,8 +132,8 @@ private slots:
         ut::makeFlatpak(sysFlatpak(), {"org.good.App", ut::desktopEntry("Good", "x"), {}, {}});
         const QString id = kind.startsWith("id:") ? kind.mid(3) : QStringLiteral("org.bad.App");
         const bool entryBroken = kind.startsWith("entry");
-        const QString commit =
-            ut::makeFlatpak(sysFlatpak(), {id, entryBroken ? QByteArray() : ut::desktopEntry("Bad", "x"), {}, {}});
+        const QString commit = ut::makeFlatpak(
+            sysFlatpak(), {id, entryBroken ? QByteArray() : ut::desktopEntry("Bad", "x"), {}, {}});
         QVERIFY(!commit.isEmpty());
         const QString app = sysFlatpak() + "/app/" + id;
         const QString meta = commit + "/files/share/metainfo/" + id + ".metainfo.xml";
@@ -142,7 +144,8 @@ private slots:
             QVERIFY(QFile::link(home->file("Elsewhere/app/") + id, app));
         } else if (kind == "active out") {
             QVERIFY(QFile::remove(app + "/x86_64/stable/active"));
-            QVERIFY(kt::writeFile(home->file("Outside/metadata"), "[Application]\nname=" + id.toUtf8() + "\n"));
+            QVERIFY(
+                kt::writeFile(home->file("Outside/metadata"), "[Application]\nname=" + id.toUtf8() + "\n"));
             QVERIFY(QFile::link(home->file("Outside"), app + "/x86_64/stable/active"));
         } else if (kind == "metadata other") {
             QVERIFY(kt::writeFile(commit + "/metadata", "[Application]\nname=org.good.App\n"));
@@ -160,7 +163,8 @@ private slots:
         } else if (kind == "metainfo zero") {
             QVERIFY(kt::makeHostileEntry(meta, "link to /dev/zero"));
         } else if (kind == "metainfo huge") {
-            QVERIFY(kt::writeFile(meta, "<component><name>" + QByteArray(2 * 1024 * 1024, 'x') + "</name></component>"));
+            QVERIFY(kt::writeFile(meta, "<component><name>" + QByteArray(2 * 1024 * 1024, 'x') +
+                                            "</name></component>"));
         } else if (kind == "metainfo garbage") {
             QVERIFY(kt::writeFile(meta, "\xff\xfe<component><name>Broken</nam"));
         } else if (kind == "metainfo bomb") {
@@ -241,7 +245,9 @@ private slots:
             QVERIFY(kt::writeFile(path, stub + squashfs));
         } else if (kind == "elf32be") {
             stub = QByteArray(104, '\0');
-            stub.replace(0, 4, "\x7f" "ELF");
+            stub.replace(0, 4,
+                         "\x7f"
+                         "ELF");
             stub[4] = 1;
             stub[5] = 2;
             put(0x20, 64, 4, true); // section headers at 64, one of 40 bytes
@@ -289,8 +295,8 @@ private slots:
         QVERIFY(kt::writeFile(user() + "/.AppImage", "x"));
         // An integration tool's menu entry for Orbit: its trace.
         const QString menu = home->file(".local/share/applications/appimagekit_orbit.desktop");
-        QVERIFY(kt::writeFile(menu, "[Desktop Entry]\nType=Application\nName=Orbit\nExec=\"" + orbit.toUtf8() +
-                                        "\" %U\n"));
+        QVERIFY(kt::writeFile(menu, "[Desktop Entry]\nType=Application\nName=Orbit\nExec=\"" +
+                                        orbit.toUtf8() + "\" %U\n"));
         QVERIFY(kt::setMtime(menu, 1705000000));
 
         const QList<kv::AppRec> apps = kv::scanApps({});
@@ -328,16 +334,25 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("icon");
-        QTest::newRow("entry links out of the image") << "entry absolute" << "Hostile" << false;
-        QTest::newRow("entry climbs above the top") << "entry climbs" << "Hostile" << false;
-        QTest::newRow("entry link loop") << "entry loop" << "Hostile" << false;
-        QTest::newRow("entry too large") << "entry large" << "Hostile" << false;
-        QTest::newRow("entry is a FIFO") << "entry fifo" << "Hostile" << false;
+        QTest::newRow("entry links out of the image") << "entry absolute"
+                                                      << "Hostile" << false;
+        QTest::newRow("entry climbs above the top") << "entry climbs"
+                                                    << "Hostile" << false;
+        QTest::newRow("entry link loop") << "entry loop"
+                                         << "Hostile" << false;
+        QTest::newRow("entry too large") << "entry large"
+                                         << "Hostile" << false;
+        QTest::newRow("entry is a FIFO") << "entry fifo"
+                                         << "Hostile" << false;
         QTest::newRow("entry with bad bytes") << "entry bytes" << QString::fromUtf8("\xff\xfe Orbit") << true;
-        QTest::newRow("icon links out of the image") << "icon absolute" << "Orbit" << false;
-        QTest::newRow("icon is a FIFO") << "icon fifo" << "Orbit" << false;
-        QTest::newRow("a file name that forges a listing line") << "forged line" << "Orbit" << true;
-        QTest::newRow("folders without access") << "no access" << "Orbit" << true;
+        QTest::newRow("icon links out of the image") << "icon absolute"
+                                                     << "Orbit" << false;
+        QTest::newRow("icon is a FIFO") << "icon fifo"
+                                        << "Orbit" << false;
+        QTest::newRow("a file name that forges a listing line") << "forged line"
+                                                                << "Orbit" << true;
+        QTest::newRow("folders without access") << "no access"
+                                                << "Orbit" << true;
     }
     void hostileAppImages() {
         QFETCH(QString, kind);
@@ -350,7 +365,9 @@ private slots:
         QVERIFY(kt::writeFile(home->file("host.svg"), ut::svgIcon("#000000", "#000000")));
         QVERIFY(kt::writeFile(dir + "/AppRun", "#!/bin/sh\n"));
         const QByteArray entry = ut::desktopEntry("Orbit", "orbit");
-        const auto svg = [&] { QVERIFY(kt::writeFile(dir + "/orbit.svg", ut::svgIcon("#112233", "#445566"))); };
+        const auto svg = [&] {
+            QVERIFY(kt::writeFile(dir + "/orbit.svg", ut::svgIcon("#112233", "#445566")));
+        };
         if (kind == "entry absolute") {
             QVERIFY(QFile::link(host, dir + "/orbit.desktop"));
         } else if (kind == "entry climbs") {
@@ -397,7 +414,8 @@ private slots:
         timer.start();
         const QList<kv::AppRec> apps = kv::scanApps({});
         QVERIFY(timer.elapsed() < 20000);
-        const QStringList left = QDir(home->file("tmp")).entryList({"kelvrin-appimage-*"}, QDir::Dirs | QDir::Hidden);
+        const QStringList left =
+            QDir(home->file("tmp")).entryList({"kelvrin-appimage-*"}, QDir::Dirs | QDir::Hidden);
         if (oldTmp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -412,11 +430,12 @@ private slots:
     void categoryFromDesktop_data() {
         QTest::addColumn<QStringList>("categories");
         QTest::addColumn<QString>("raw");
-        QTest::newRow("main category") << QStringList{"Development", "IDE"} << "public.app-category.developer-tools";
-        QTest::newRow("first with a counterpart") << QStringList{"Network", "Chat"}
-                                                  << "public.app-category.social-networking";
-        QTest::newRow("AudioVideo says less than Audio") << QStringList{"AudioVideo", "Audio", "Player"}
-                                                         << "public.app-category.music";
+        QTest::newRow("main category")
+            << QStringList{"Development", "IDE"} << "public.app-category.developer-tools";
+        QTest::newRow("first with a counterpart")
+            << QStringList{"Network", "Chat"} << "public.app-category.social-networking";
+        QTest::newRow("AudioVideo says less than Audio")
+            << QStringList{"AudioVideo", "Audio", "Player"} << "public.app-category.music";
         QTest::newRow("AudioVideo alone") << QStringList{"AudioVideo"} << "public.app-category.video";
         QTest::newRow("no counterpart") << QStringList{"X-GNOME-Utilities", "Network"} << "Network";
         QTest::newRow("extensions only") << QStringList{"X-Custom"} << "";
