@@ -67,8 +67,13 @@ QString capitalized(const QString& text) {
     return out;
 }
 
-// The search text: the texts joined with " \n ", composed and lowercased.
-QString searchBlob(const QStringList& parts) {
+// The search text of app, lowercased and composed: its name, entry name, identifier, version and
+// vendor, then the ten texts (copyright, raw category, its words, category, get-info text and
+// the five descriptive texts), its source and folder words, and its path.
+QString searchBlob(const AppRec& app, const QString& entry, const QStringList& texts, const QString& source,
+                   const QString& folder) {
+    QStringList parts{app.name, entry, app.bid, app.version, app.vendor};
+    parts << texts << source << folder << app.path;
     return parts.join(QStringLiteral(" \n ")).normalized(QString::NormalizationForm_C).toLower();
 }
 
@@ -128,27 +133,13 @@ std::optional<AppRec> readApp(const QString& folder, const QString& entry, const
     app.category = appCategoryName(rawCategory);
     app.added = fileDate(path, QFileDevice::FileBirthTime);
     app.iconPath = bundleIconPath(path, *info);
-    app.blob = searchBlob({
-        app.name,
-        entry,
-        app.bid,
-        app.version,
-        app.vendor,
-        copyright,
-        rawCategory,
-        categoryWords(rawCategory),
-        app.category,
-        getInfo,
-        QString(), // the five Spotlight texts: absent here
-        QString(),
-        QString(),
-        QString(),
-        QString(),
-        app.fromStore ? QStringLiteral("앱스토어 app store mac app store")
-                      : QStringLiteral("직접 설치 direct"),
-        folderWords(folder),
-        path,
-    });
+    app.blob =
+        searchBlob(app, entry,
+                   {copyright, rawCategory, categoryWords(rawCategory), app.category, getInfo, QString(),
+                    QString(), QString(), QString(), QString()}, // the five Spotlight texts: absent here
+                   app.fromStore ? QStringLiteral("앱스토어 app store mac app store")
+                                 : QStringLiteral("직접 설치 direct"),
+                   folderWords(folder));
     return app;
 }
 
@@ -215,26 +206,11 @@ std::optional<AppRec> readAppImage(const QString& folder, const QString& entry,
     app.traces = !kept.isEmpty();
     app.traceDate = latestDate(kept);
     app.iconPath = inside.iconFile;
-    app.blob = searchBlob({
-        app.name,
-        entry,
-        app.bid,
-        app.version,
-        app.vendor,
-        QString(),
-        inside.categories.join(QLatin1Char(' ')),
-        categoryWords(rawCategory),
-        app.category,
-        QString(),
-        inside.comment,
-        inside.genericName,
-        QString(),
-        QString(),
-        QString(),
-        QStringLiteral("appimage 직접 설치 direct"),
-        folderWords(folder),
-        path,
-    });
+    app.blob = searchBlob(app, entry,
+                          {QString(), inside.categories.join(QLatin1Char(' ')), categoryWords(rawCategory),
+                           app.category, QString(), inside.comment, inside.genericName, QString(), QString(),
+                           QString()},
+                          QStringLiteral("appimage 직접 설치 direct"), folderWords(folder));
     return app;
 }
 
@@ -255,26 +231,12 @@ AppRec flatpakRecord(const platform::FlatpakApp& flatpak, bool systemWide, const
     app.traceDate = newestChange(platform::flatpakDataFolder(home, flatpak.id));
     app.traces = app.traceDate.has_value();
     app.iconPath = flatpak.iconFile;
-    app.blob = searchBlob({
-        app.name,
-        flatpak.id,
-        app.bid,
-        app.version,
-        app.vendor,
-        QString(),
-        flatpak.categories.join(QLatin1Char(' ')),
-        categoryWords(rawCategory),
-        app.category,
-        QString(),
-        flatpak.summary,
-        flatpak.genericName,
-        flatpak.metainfoName,
-        flatpak.developer,
-        QString(),
+    app.blob = searchBlob(
+        app, flatpak.id,
+        {QString(), flatpak.categories.join(QLatin1Char(' ')), categoryWords(rawCategory), app.category,
+         QString(), flatpak.summary, flatpak.genericName, flatpak.metainfoName, flatpak.developer, QString()},
         QStringLiteral("flatpak"),
-        systemWide ? QStringLiteral("응용 프로그램 applications") : QStringLiteral("사용자 applications"),
-        app.path,
-    });
+        systemWide ? QStringLiteral("응용 프로그램 applications") : QStringLiteral("사용자 applications"));
     return app;
 }
 
