@@ -175,8 +175,36 @@ private slots:
         QVERIFY(!chat.msgs().last().mine);
         QCOMPARE(chat.note(), QString()); // answers never go to the note
         QCOMPARE(kv::AIGate::usedCount(), counted);
+        // One question is one request, also when the connection drops before an answer.
+        QCOMPARE(relay->requests().size(), 1);
         // An unanswered question comes back to the composer to be sent again.
         QCOMPARE(chat.input(), counted ? QString() : QStringLiteral("Why?"));
+    }
+
+    void aRedirectIsNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameRelay");
+        QTest::newRow("307 to another host") << 307 << false;
+        QTest::newRow("308 to another host") << 308 << false;
+        QTest::newRow("302 to another host") << 302 << false;
+        QTest::newRow("303 to another host") << 303 << false;
+        QTest::newRow("307 to another path of the relay") << 307 << true;
+    }
+    void aRedirectIsNotFollowed() {
+        QFETCH(int, status);
+        QFETCH(bool, sameRelay);
+        kt::StubRelay elsewhere;
+        elsewhere.answer(200, R"({"reply":"Answered elsewhere"})");
+        const QUrl target = sameRelay ? relay->url(QStringLiteral("/v2/ask")) : elsewhere.url();
+        relay->answer(status, "<a href=\"" + target.toEncoded() + "\">Moved</a>",
+                      "Location: " + target.toEncoded() + "\r\n");
+        kv::AIChat chat;
+        QVERIFY(ask(chat, QStringLiteral("Why?")));
+        QTest::qWait(100);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(relay->requests().size(), 1);
+        QCOMPARE(chat.msgs().last().text, failed);
+        QCOMPARE(kv::AIGate::usedCount(), 0);
     }
 
     void theTimeLimitCutsASilentRelay() {
