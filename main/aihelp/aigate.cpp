@@ -1,6 +1,7 @@
 #include "aihelp/aigate.h"
 
 #include "core/clock.h"
+#include "core/settings.h"
 #include "core/text/text.h"
 #include "platform/userdefaults.h"
 
@@ -36,6 +37,12 @@ namespace AIGate {
 
 QString relayURL() {
     if (testSettings()) return testSettings()->relayURL;
+    // The environment before the settings file before the build's address; each is held to the
+    // same rules when a question goes out (relayEndpoint).
+    const QString environment = qEnvironmentVariable("KELVRIN_AI_RELAY").trimmed();
+    if (!environment.isEmpty()) return environment;
+    const QString file = kv::Settings::aiRelay();
+    if (!file.isEmpty()) return file;
     return QStringLiteral(KELVRIN_AI_RELAY);
 }
 

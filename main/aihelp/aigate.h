@@ -36,7 +36,9 @@ inline constexpr int requestTimeoutMs = 40000;
 
 // The build settings (KELVRIN_AI_RELAY, KELVRIN_AI_ALLOWANCE, KELVRIN_AI_MONTHLY): the relay
 // endpoint ("" when the AI help is not connected), the answered questions allowed per period,
-// and whether the period is a calendar month rather than a day.
+// and whether the period is a calendar month rather than a day. The relay endpoint can also be
+// given by the environment variable KELVRIN_AI_RELAY or by aiRelay in the settings file, which
+// come before the build's value in that order.
 QString relayURL();
 int maxQuestions();
 bool monthly();
