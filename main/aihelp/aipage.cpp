@@ -173,11 +173,12 @@ AIView::AIView(DashStore* store, QWidget* parent) : QWidget(parent), store_(stor
     title->setContentsMargins(pageMargin, pageMargin, pageMargin, 0);
     layout->addWidget(title);
 
-    if (AIGate::relayURL().isEmpty()) {
+    connected_ = !AIGate::relayURL().isEmpty();
+    if (connected_)
+        buildMessages(layout);
+    else
         buildNotConnected(layout);
-        return;
-    }
-    buildChat(layout);
+    buildInputBar(layout);
     connect(chat_, &AIChat::changed, this, &AIView::sync);
     if (store_) {
         connect(store_, &DashStore::fieldChanged, this, [this](const QString& name) {
@@ -207,11 +208,9 @@ void AIView::buildNotConnected(QVBoxLayout* layout) {
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     layout->addStretch(1);
-    // Pushes the notice to the centre of the whole page, not of what lies under the title.
-    layout->addSpacing(pageMargin + QFontMetrics(ui::font(26, QFont::Bold, true)).height());
 }
 
-void AIView::buildChat(QVBoxLayout* layout) {
+void AIView::buildMessages(QVBoxLayout* layout) {
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("messages"));
     scroll_->setWidgetResizable(true);
@@ -246,7 +245,9 @@ void AIView::buildChat(QVBoxLayout* layout) {
         if (scrollPending_ || atBottom_) scroll_->verticalScrollBar()->setValue(max);
     });
     layout->addWidget(scroll_, 1);
+}
 
+void AIView::buildInputBar(QVBoxLayout* layout) {
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
@@ -308,17 +309,18 @@ void AIView::buildChat(QVBoxLayout* layout) {
 }
 
 void AIView::send() {
-    if (!store_ || reading_) return;
+    if (!store_ || reading_ || !connected_) return;
     chat_->send(*store_);
 }
 
 void AIView::takePrefill() {
-    if (!store_ || !field_) return; // not connected: the question waits in the store
+    if (!store_) return;
     const std::optional<QString> prefill = store_->aiPrefill();
     if (!prefill) return;
     store_->setAiPrefill(std::nullopt);
     field_->setPlainText(*prefill);
     chat_->setInput(*prefill);
+    // Without a relay nothing is sent and the question stays in the field instead of being lost.
     send();
 }
 
@@ -357,20 +359,22 @@ void AIView::hideEvent(QHideEvent* event) {
 }
 
 void AIView::sync() {
-    if (!field_) return;
     if (field_->toPlainText() != chat_->input()) {
         const QSignalBlocker block(field_);
         field_->setPlainText(chat_->input());
         field_->moveCursor(QTextCursor::End);
     }
-    syncBubbles();
+    if (connected_) {
+        syncBubbles();
+        spinner_->setVisible(chat_->sending());
+    }
     syncChips();
     note_->setText(chat_->note());
     note_->setVisible(!chat_->note().isEmpty());
     readingRow_->setVisible(reading_);
-    spinner_->setVisible(chat_->sending());
-    attach_->setEnabled(!reading_);
-    send_->setEnabled(!chat_->sending() && !reading_ && !chat_->input().trimmed().isEmpty());
+    attach_->setEnabled(connected_ && !reading_);
+    send_->setEnabled(connected_ && !chat_->sending() && !reading_ && !chat_->input().trimmed().isEmpty());
+    caption_->setVisible(connected_);
     syncCaption();
 }
 
@@ -440,7 +444,7 @@ void AIView::syncChips() {
 }
 
 void AIView::syncCaption() {
-    if (!caption_) return;
+    if (!connected_) return;
     const int allowance = AIGate::maxQuestions();
     const int left = qMax(0, allowance - AIGate::usedCount());
     caption_->setText(QString::number(left) + QLatin1Char('/') + QString::number(allowance));

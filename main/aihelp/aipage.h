@@ -68,7 +68,7 @@ public:
     void openPicker();
     void takePrefill();
 
-    // The parts tests look at; null while the page is not connected.
+    // The parts tests look at; the message list is null while the page is not connected.
     QuestionField* field() const { return field_; }
     QToolButton* sendButton() const { return send_; }
     QToolButton* attachButton() const { return attach_; }
@@ -86,7 +86,8 @@ protected:
 
 private:
     void buildNotConnected(QVBoxLayout* layout);
-    void buildChat(QVBoxLayout* layout);
+    void buildMessages(QVBoxLayout* layout);
+    void buildInputBar(QVBoxLayout* layout);
     void sync();
     void syncBubbles();
     void syncChips();
@@ -95,6 +96,7 @@ private:
 
     QPointer<DashStore> store_;
     AIChat* chat_;
+    bool connected_ = false; // a relay is set: without one the composer only holds the question
     bool reading_ = false;
     int bubblesShown_ = 0;
     bool scrollPending_ = false;

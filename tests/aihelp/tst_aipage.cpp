@@ -83,21 +83,43 @@ private slots:
         kt::EnglishHomeTest::cleanup();
     }
 
-    void withoutARelayThePageSaysSoAndLeavesAHandedQuestion() {
+    void withoutARelayAHandedQuestionStaysInTheComposer_data() {
+        QTest::addColumn<bool>("pageOpenFirst");
+        QTest::newRow("handed over, then the page opens") << false;
+        QTest::newRow("handed over to the open page") << true;
+    }
+    void withoutARelayAHandedQuestionStaysInTheComposer() {
+        QFETCH(bool, pageOpenFirst);
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 20, false});
         kv::DashboardView view(
             store.get(), [](int) {}, pages());
-        kv::AIView* page = openWithHandedQuestion(view);
+        kv::AIView* page = nullptr;
+        if (pageOpenFirst) {
+            store->setSelection(kv::DashTab::ai);
+            view.show();
+            page = aiPage(view);
+            store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
+        } else {
+            page = openWithHandedQuestion(view);
+        }
         QVERIFY(page);
-        QVERIFY(!page->field());
         auto* notice = page->findChild<QLabel*>(QStringLiteral("notConnected"));
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("The AI server is not connected yet"));
-        QCOMPARE(store->aiPrefill(), std::optional<QString>(QStringLiteral("Why is Docker so big?")));
-        QCOMPARE(relay->requests().size(), 0);
-        // Leaving the page lets the question go.
-        store->setSelection(kv::DashTab::overview);
+        QVERIFY(!page->scroller());
+        QVERIFY(page->field() && page->field()->isVisible());
+        QCOMPARE(page->field()->toPlainText(), QStringLiteral("Why is Docker so big?"));
         QCOMPARE(store->aiPrefill(), std::nullopt);
+        // Nothing can go out: the send and attach buttons are off and Return does nothing.
+        QVERIFY(!page->sendButton()->isEnabled());
+        QVERIFY(!page->attachButton()->isEnabled());
+        QVERIFY(!page->caption()->isVisible());
+        page->field()->setFocus();
+        QTest::keyClick(page->field(), Qt::Key_Return);
+        QCOMPARE(page->field()->toPlainText(), QStringLiteral("Why is Docker so big?"));
+        QVERIFY(page->chat()->msgs().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(relay->requests().size(), 0);
     }
 
     void aHandedQuestionIsSentAtOnce() {
@@ -271,9 +293,11 @@ private slots:
         store->setHeroRaw(QStringLiteral("iOS 시뮬레이터"));
         store->setHeroBytes(4.8 * GB);
 
-        // Not connected.
+        // Not connected, with a question handed over by another page.
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 20, false});
         {
+            store->setAiPrefill(ko ? QStringLiteral("Docker는 왜 이렇게 큰가요?")
+                                   : QStringLiteral("Why is Docker so big?"));
             store->setSelection(kv::DashTab::ai);
             kv::DashboardView view(
                 store.get(), [](int) {}, pages());
