@@ -7,7 +7,6 @@
 
 #include <QHostAddress>
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 #ifndef KELVRIN_AI_RELAY
 #define KELVRIN_AI_RELAY ""
@@ -122,26 +121,5 @@ QString errorMessage(const std::optional<QString>& code, const QString& text) {
 }
 
 } // namespace AIGate
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-QString firstGraphemes(const QString& text, int n) {
-    if (n <= 0) return QString();
-    if (text.size() <= n) return text; // never more clusters than code units
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < n; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) return text;
-        end = next;
-    }
-    return text.left(end);
-}
 
 } // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 // The AI help's limits and build settings, its two records, the per-period question counter kept
 // in the settings, and the texts of a used-up allowance and of the relay's failure answers.
+#include "aihelp/graphemes.h"
+
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -64,9 +66,5 @@ QString quotaMessage();
 QString errorMessage(const std::optional<QString>& code, const QString& text);
 
 } // namespace AIGate
-
-// User-perceived characters (grapheme clusters): their count, and the first n of a text.
-int graphemeCount(const QString& text);
-QString firstGraphemes(const QString& text, int n);
 
 } // namespace kv
