@@ -77,9 +77,6 @@ void postToRelay(const QUrl& url, const QByteArray& body,
     // Streamed as it is, never buffered by Qt into something it could post a second time.
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    // A fresh connection for every question: on a kept-alive one the relay may have hung up
-    // meanwhile, and the question, which is never sent twice, would fail for nothing.
-    manager()->clearConnectionCache();
     auto* upload = new OnceBody(body, nullptr);
     QNetworkReply* reply = manager()->post(request, upload);
     upload->setParent(reply);
