@@ -120,7 +120,14 @@ RunResult runStdout(const QString& path, const QStringList& arguments, double ti
     return runProcess(path, arguments, timeout, ToolOutput::stdoutOnly);
 }
 
-RunResult runProcess(const QString& path, const QStringList& arguments, double timeout, ToolOutput output) {
+RunResult runStdout(const QString& path, const QStringList& arguments, double timeout,
+                    const std::atomic<bool>& cancelled) {
+    if (const ToolRunner runner = installedRunner()) return runner(path, arguments, timeout);
+    return runProcess(path, arguments, timeout, ToolOutput::stdoutOnly, &cancelled);
+}
+
+RunResult runProcess(const QString& path, const QStringList& arguments, double timeout, ToolOutput output,
+                     const std::atomic<bool>* cancelled) {
     std::vector<QByteArray> strings;
     strings.reserve(static_cast<size_t>(arguments.size()) + 1);
     strings.push_back(QFile::encodeName(path));
@@ -179,6 +186,12 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
     for (;;) {
         if (!pipeOpen && !ended) ended = childEnded(pid);
         if (!pipeOpen && ended) break;
+        if (cancelled && cancelled->load()) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
         const double now = monotonicNow();
         if (!termSent && now >= deadline) {
             ::kill(-pid, SIGTERM);
@@ -200,6 +213,7 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
             watched[0] = {-1, 0, 0};
             waitMs = std::min(waitMs, 20); // no pidfd: look again shortly
         }
+        if (cancelled) waitMs = std::min(waitMs, 20);
         const int ready = ::poll(watched, 1, waitMs);
         if (ready < 0 && errno != EINTR) {
             ::usleep(10000);

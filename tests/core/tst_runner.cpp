@@ -126,6 +126,22 @@ private slots:
         QCOMPARE(next.output, QStringLiteral("ok\n"));
     }
 
+    // A cancelled run comes back at once, long before its timeout, with the whole group ended.
+    void cancellingEndsTheToolAtOnce() {
+        std::atomic<bool> cancelled = false;
+        QTimer::singleShot(200, [&cancelled] { cancelled = true; });
+        QElapsedTimer timer;
+        timer.start();
+        const QFuture<kv::RunResult> run = QtConcurrent::run([&cancelled] {
+            return kv::runStdout(QStringLiteral("/bin/sh"), {"-c", "trap '' TERM; echo started; sleep 30"},
+                                 20, cancelled);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 5000);
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(run.result().status, 9);
+        QCOMPARE(run.result().output, QStringLiteral("started\n"));
+    }
+
     void concurrentRunsKeepTheirOwnOutput() {
         QList<QFuture<kv::RunResult>> runs;
         for (int i = 0; i < 8; ++i)
