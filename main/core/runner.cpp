@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/globals.h"
+#include "platform/ownfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,26 +283,24 @@ void log(const QString& message) {
     if (logPath.isEmpty()) return;
     const QByteArray file = QFile::encodeName(logPath);
     struct stat st {};
-    if (::lstat(file.constData(), &st) == 0 && st.st_size > logSizeLimit) ::unlink(file.constData());
+    // Only a log file of ours is removed; a link or anything else in its place is left alone.
+    if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > logSizeLimit)
+        ::unlink(file.constData());
     const QByteArray line = (Clock::nowDate().toString(QStringLiteral("MM-dd HH:mm:ss")) + QLatin1Char(' ') +
                              message + QLatin1Char('\n'))
                                 .toUtf8();
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-    int fd = ::open(file.constData(), flags, 0644);
+    // Written like the history: a regular file, never through a link, never waiting on a FIFO.
+    // A line that cannot be written so is lost.
+    const int flags = O_WRONLY | O_APPEND | O_CREAT;
+    int fd = platform::openRegularFile(logPath, flags);
     if (fd < 0 && errno == ENOENT) {
         // ~/Library/Logs is not there on a fresh Linux home.
         QDir().mkpath(QFileInfo(logPath).absolutePath());
-        fd = ::open(file.constData(), flags, 0644);
+        fd = platform::openRegularFile(logPath, flags);
     }
     if (fd < 0) return;
     // One write per line: O_APPEND keeps lines of other writers (other runs) whole.
-    qsizetype done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
+    platform::writeAll(fd, line);
     ::close(fd);
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -309,6 +310,42 @@ private slots:
         const QByteArray data = f.readAll();
         QVERIFY(data.endsWith(" new\n"));
         QCOMPARE(data.size(), (kept ? size : 0) + qsizetype(QByteArray("MM-dd HH:mm:ss new\n").size()));
+    }
+
+    // Whatever is in the log's place, a line costs no wait and goes nowhere else: it is lost.
+    void logNeverBlocksNorFollowsALink_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+        QTest::newRow("link to a file of the user") << "link to a file";
+        QTest::newRow("link to a file that does not exist") << "dangling link";
+    }
+    void logNeverBlocksNorFollowsALink() {
+        QFETCH(QString, kind);
+        kt::TempHome home;
+        const QString target = home.file("notes.txt");
+        if (kind == "link to a file") QVERIFY(kt::writeFile(target, "mine\n"));
+        if (kind.endsWith("link") || kind == "link to a file") {
+            QVERIFY(QDir().mkpath(QFileInfo(kv::logPath).absolutePath()));
+            QVERIFY(QFile::link(target, kv::logPath));
+        } else {
+            QVERIFY(kt::makeHostileEntry(kv::logPath, kind));
+        }
+        const QFileInfo before(kv::logPath);
+        QElapsedTimer timer;
+        timer.start();
+        kv::log(QStringLiteral("could not move something"));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        const QFileInfo after(kv::logPath);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        if (kind == "link to a file") {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("mine\n"));
+        }
+        if (kind == "dangling link") QVERIFY(!QFileInfo::exists(target));
     }
 
     void logLinesStayWholeUnderConcurrency() {
