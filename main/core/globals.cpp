@@ -1,5 +1,6 @@
 #include "core/globals.h"
 
+#include "core/runner.h"
 #include "core/text/text.h"
 #include "platform/trash.h"
 #include "platform/userdefaults.h"
@@ -15,6 +16,7 @@ void initProcessValues(const QString& homeDir, bool detectTools) {
     heavyDir = supportDir + QStringLiteral("/heavy");
     logPath = home + QStringLiteral("/Library/Logs/Sarvetta.log");
     defaults::setFilePath(home + QStringLiteral("/.config/Kelvrin/Kelvrin.conf"));
+    defaults::setReporter([](const QString& message) { log(message); });
     platform::setTrashHome(home);
     platform::setTrashRecordFile(supportDir + QStringLiteral("/trash-folders"));
     launchedAt = QDateTime::currentDateTime();

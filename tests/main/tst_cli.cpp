@@ -200,15 +200,18 @@ private slots:
         QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
     }
 
-    // A history or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock another
-    // process holds, costs --snapshot --plan no time: it prints its sections as usual.
+    // A history, settings or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock
+    // another process holds, costs --snapshot --plan no time: it prints its sections as usual.
     void planSurvivesHostileHistory_data() {
-        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("which"); // below the home
         QTest::addColumn<QString>("kind");
-        for (const char* which : {"history.jsonl", "history.jsonl.lock"})
+        const QString history = "Library/Application Support/Sarvetta/history.jsonl";
+        const QString settings = ".config/Kelvrin/Kelvrin.conf";
+        for (const QString& which : {history, history + ".lock", settings, settings + ".lock"})
             for (const char* kind : {"fifo", "link to /dev/zero", "folder", "held"}) {
-                if (QByteArray(which) == "history.jsonl" && QByteArray(kind) == "held") continue;
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
+                if (QByteArray(kind) == "held" && which != history + ".lock") continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QFileInfo(which).fileName(), kind)))
+                    << which << kind;
             }
     }
     void planSurvivesHostileHistory() {
@@ -222,12 +225,10 @@ private slots:
             normalMs = r.ms;
         }
         QTemporaryDir home;
-        const QString support = home.path() + "/Library/Application Support/Sarvetta";
-        QVERIFY(QDir().mkpath(support));
-        const QString path = support + "/" + which;
+        const QString path = home.path() + "/" + which;
         std::unique_ptr<kt::LockHolder> holder;
         if (kind == "held") {
-            QVERIFY(kt::writeFile(support + "/history.jsonl", ""));
+            QVERIFY(kt::writeFile(path.chopped(5), ""));
             holder = std::make_unique<kt::LockHolder>(path);
             QVERIFY(holder->holding());
         } else {
@@ -238,7 +239,8 @@ private slots:
         QVERIFY2(r.ms < 2 * normalMs + 3000, qPrintable(QStringLiteral("%1 ms, normally %2 ms").arg(r.ms).arg(normalMs)));
         QCOMPARE(r.lines.filter(QRegularExpression("^계획 \\[")).size(), 4);
         QCOMPARE(r.lines.filter(QRegularExpression("^효과: ")).size(), 2);
-        if (kind == "link to /dev/zero") QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == "link to /dev/zero");
+        QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
     }
 };
 
