@@ -345,6 +345,49 @@ private slots:
         }
     }
 
+    // With files/ or info/ of the home Trash a link to ~/Documents, the cleanup moves nothing
+    // there: the items stay, the failures are counted and logged, and the Trash plan offers
+    // nothing to delete.
+    void linkedHomeTrashTakesNothing_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("files/ links to ~/Documents") << "files";
+        QTest::newRow("info/ links to ~/Documents") << "info";
+    }
+    void linkedHomeTrashTakesNothing() {
+        QFETCH(QString, linked);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const QString documents = home + "/Documents";
+        QVERIFY(kt::writeFile(documents + "/report.odt", "mine"));
+        QVERIFY(kt::writeFile(documents + "/photo.jpg", "mine"));
+        const QString trash = home + "/.local/share/Trash";
+        QVERIFY(QDir().mkpath(trash + (linked == "files" ? "/info" : "/files")));
+        QVERIFY(QFile::link(documents, trash + "/" + linked));
+
+        const Run r = runKelvrin(home, {"--clean", "storage"});
+        QCOMPARE(r.status, 0);
+        const QStringList results = r.lines.filter(QRegularExpression("^결과: "));
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().contains("휴지통으로 옮김 0개") && results.first().contains("못 옮김 2개"),
+                 qPrintable(results.first()));
+        QCOMPARE(
+            QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{"photo.jpg", "report.odt"}));
+        QVERIFY(QFileInfo::exists(derivedData(home)));
+        QVERIFY(QFileInfo::exists(deviceSupport(home)));
+        QFile log(home + "/Library/Logs/Sarvetta.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()).count("휴지통으로 못 옮김 "), 2);
+
+        const Run plan = runKelvrin(home, {"--snapshot", "--plan"});
+        QCOMPARE(plan.status, 0);
+        QCOMPARE(
+            plan.lines.filter(QRegularExpression("^계획 \\[휴지통 비우기\\] 메모리 0KB 디스크 0KB")).size(),
+            1);
+        QVERIFY(plan.lines.filter("영구 삭제").isEmpty());
+    }
+
     // A cleanup whose record cannot be written does its work, prints its results, then says the
     // record is missing and exits 1.
     void aLostRecordIsReported_data() {
