@@ -119,22 +119,38 @@ read_entry() {
     ((ENTRY_PID > 0 && ENTRY_PID <= 2147483647))
 }
 
-# A job counts while its process exists, also when it belongs to another user.
-pid_alive() {
-    kill -0 "$1" 2>/dev/null || [[ -d /proc/$1 ]]
-}
-
-# The start time of a process (field 22 of /proc/PID/stat) into REPLY; fails when it is gone.
-proc_start() {
+# The state letter and start time (fields 3 and 22 of /proc/PID/stat) into PROC_STATE and
+# PROC_START; fails when the process is gone or cannot be read.
+proc_stat() {
     local stat rest
     local -a fields
-    REPLY=
+    PROC_STATE= PROC_START=
     [[ $1 =~ ^[0-9]+$ ]] || return 1
     { IFS= read -r stat </proc/"$1"/stat; } 2>/dev/null || return 1
     # The name in parentheses may hold blanks and parentheses of its own.
     rest=${stat##*) }
     IFS=' ' read -r -a fields <<<"$rest"
-    REPLY=${fields[19]-}
+    PROC_STATE=${fields[0]-}
+    PROC_START=${fields[19]-}
+    [[ -n $PROC_STATE ]]
+}
+
+# A zombie has ended and only waits to be reaped, which may never happen where nothing reaps
+# orphans: it runs no job.
+proc_ended() {
+    proc_stat "$1" && [[ $PROC_STATE == [ZX] ]]
+}
+
+# A job counts while its process exists, also when it belongs to another user.
+pid_alive() {
+    { kill -0 "$1" 2>/dev/null || [[ -d /proc/$1 ]]; } && ! proc_ended "$1"
+}
+
+# The start time of a running process into REPLY; fails when it is gone or a zombie.
+proc_start() {
+    REPLY=
+    proc_stat "$1" && [[ $PROC_STATE != [ZX] ]] || return 1
+    REPLY=$PROC_START
     [[ -n $REPLY ]]
 }
 

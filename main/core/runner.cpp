@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "platform/ownfiles.h"
+#include "platform/readfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -264,7 +266,18 @@ std::optional<double> modificationTime(const QString& path) {
 bool isAlive(qint32 pid) {
     // 0 and negative numbers name process groups for kill(), not a process.
     if (pid < 1) return false;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+    // A process that has ended but was never reaped (a zombie, while nothing waits for its
+    // orphans) still answers the signal; it runs nothing any more.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    QByteArray stat;
+    if (!platform::readFileAt(AT_FDCWD, path, stat)) return true; // /proc hidden: the signal decides
+    // The state follows the name, which may itself hold ")".
+    const qsizetype paren = stat.lastIndexOf(')');
+    if (paren < 0 || paren + 2 >= stat.size()) return true;
+    const char state = stat.at(paren + 2);
+    return state != 'Z' && state != 'X';
 }
 
 void notify(const QString& title, const QString& body) {

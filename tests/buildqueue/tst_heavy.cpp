@@ -238,6 +238,38 @@ private slots:
         QVERIFY(q.entries("waiting").isEmpty());
     }
 
+    // A job whose process has ended but was never reaped (a zombie, where nothing reaps
+    // orphans) holds no slot and is no turn ahead, though its pid and start time still match.
+    void aZombieHoldsNothing_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("asCommand"); // the zombie is the slot's command, heavy.sh is gone
+        QTest::newRow("slot of a zombie") << "slots/1/info" << false;
+        QTest::newRow("slot whose command is a zombie") << "slots/1/info" << true;
+        QTest::newRow("waiting turn of a zombie") << "waiting/0000000000000001-1" << false;
+    }
+    void aZombieHoldsNothing() {
+        QFETCH(QString, entry);
+        QFETCH(bool, asCommand);
+        QueueHome q;
+        QVERIFY(q.install());
+        kv::writeMaxHeavy(1);
+        const kt::Zombie zombie;
+        QVERIFY(zombie.pid() > 0);
+        const QByteArray zpid = QByteArray::number(zombie.pid());
+        const pid_t dead = q.endedPid();
+        QVERIFY(dead > 0);
+        const QByteArray state = asCommand ? "name=old\npid=" + QByteArray::number(dead) +
+                                                 "\nstart=1\ncommand=" + zpid +
+                                                 "\ncommandstart=" + zombie.startTime() + "\n"
+                                           : "name=old\npid=" + zpid + "\nstart=" + zombie.startTime() + "\n";
+        QVERIFY(kt::writeFile(kv::heavyDir + "/" + entry, state));
+        auto job = q.runShell("next", QStringLiteral("touch \"$1/ran\""));
+        QCOMPARE(job->finish(8000), 0);
+        QVERIFY(q.exists("ran"));
+        QVERIFY(q.entries("slots").isEmpty());
+        QVERIFY(q.entries("waiting").isEmpty());
+    }
+
     void refusedNames_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("../x") << "../x";

@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <climits>
+#include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -252,12 +254,28 @@ private slots:
         QCOMPARE(kv::isAlive(pid), alive);
     }
 
+    // An ended process is gone for isAlive, also while nobody has reaped it (a zombie).
+    void isAliveAfterExit_data() {
+        QTest::addColumn<bool>("reaped");
+        QTest::newRow("ended and reaped") << true;
+        QTest::newRow("ended, never reaped (a zombie)") << false;
+    }
     void isAliveAfterExit() {
+        QFETCH(bool, reaped);
+        qint32 pid = 0;
         QProcess child;
-        child.start(QStringLiteral("/bin/true"), {});
-        QVERIFY(child.waitForStarted());
-        const qint32 pid = static_cast<qint32>(child.processId());
-        QVERIFY(child.waitForFinished());
+        std::unique_ptr<kt::Zombie> zombie;
+        if (reaped) {
+            child.start(QStringLiteral("/bin/true"), {});
+            QVERIFY(child.waitForStarted());
+            pid = static_cast<qint32>(child.processId());
+            QVERIFY(child.waitForFinished());
+        } else {
+            zombie = std::make_unique<kt::Zombie>();
+            QVERIFY(zombie->pid() > 0);
+            pid = static_cast<qint32>(zombie->pid());
+            QCOMPARE(::kill(pid, 0), 0); // still answers the signal
+        }
         QVERIFY(!kv::isAlive(pid));
     }
 
