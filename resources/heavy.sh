@@ -251,6 +251,26 @@ state_dirs_ours() {
     done
 }
 
+# Makes the queue's folders that are missing, one level at a time and each only inside a folder
+# already found to be a real folder of this user, so nothing is ever made through a link. On
+# failure STATE_PROBLEM says why: "unmade" (could not be made) or "foreign" (a link, no folder,
+# or not ours).
+make_state_dirs() {
+    local dir
+    STATE_PROBLEM=
+    [[ -e $STATE_DIR || -L $STATE_DIR ]] || mkdir -p -- "${STATE_DIR%/*}" 2>/dev/null
+    for dir in "$STATE_DIR" "$SLOTS_DIR" "$WAITING_DIR"; do
+        if [[ ! -e $dir && ! -L $dir ]] && ! mkdir -- "$dir" 2>/dev/null && [[ ! -d $dir ]]; then
+            STATE_PROBLEM=unmade
+            return 1
+        fi
+        if [[ ! -d $dir || -L $dir || ! -O $dir ]]; then
+            STATE_PROBLEM=foreign
+            return 1
+        fi
+    done
+}
+
 # Says once per run and entry what heavy.sh leaves alone.
 declare -A REPORTED=()
 report() { # key message
@@ -401,8 +421,7 @@ unlock_queue() {
 # Takes a slot when this job's turn has come. Returns 0 with JOB_SLOT set, else sets JOB_REASON.
 try_start() {
     local LC_ALL=C entry ahead=0 free n since
-    [[ -d $SLOTS_DIR && -d $WAITING_DIR ]] || mkdir -p -- "$SLOTS_DIR" "$WAITING_DIR" 2>/dev/null
-    if ! state_dirs_ours; then
+    if ! make_state_dirs; then
         JOB_REASON="the queue folder is not usable"
         return 1
     fi
@@ -456,13 +475,13 @@ run_job() {
     local since rc reason
     JOB_NAME=$1
     shift
-    if ! mkdir -p -- "$SLOTS_DIR" "$WAITING_DIR" 2>/dev/null; then
-        printf 'heavy.sh: cannot use the queue folder %s\n' "$STATE_DIR" >&2
-        exit 125
-    fi
-    if ! state_dirs_ours; then
-        printf 'heavy.sh: leaving the queue folder %s alone: it, slots or waiting is a link or not your own folder\n' \
-            "$STATE_DIR" >&2
+    if ! make_state_dirs; then
+        if [[ $STATE_PROBLEM == unmade ]]; then
+            printf 'heavy.sh: cannot use the queue folder %s\n' "$STATE_DIR" >&2
+        else
+            printf 'heavy.sh: leaving the queue folder %s alone: it, slots or waiting is a link or not your own folder\n' \
+                "$STATE_DIR" >&2
+        fi
         exit 125
     fi
     proc_start "$$" && JOB_START=$REPLY

@@ -270,6 +270,52 @@ private slots:
         QVERIFY(q.entries("waiting").isEmpty());
     }
 
+    // The queue's folders are looked at before anything is made in them: through a link to a
+    // folder of the user's nothing is made, and the job is refused.
+    void stateFoldersAreCheckedBeforeAnythingIsMade_data() {
+        QTest::addColumn<QStringList>("held"); // what the linked folder holds; empty list: no link
+        QTest::addColumn<int>("status");
+        QTest::newRow("heavy links to a folder of documents") << QStringList{"letter.txt"} << 125;
+        QTest::newRow("heavy links to a folder that has slots/")
+            << QStringList{"slots/", "letter.txt"} << 125;
+        QTest::newRow("a fresh home: the folders are made") << QStringList{} << 0;
+    }
+    void stateFoldersAreCheckedBeforeAnythingIsMade() {
+        QFETCH(QStringList, held);
+        QFETCH(int, status);
+        QueueHome q;
+        QVERIFY(q.install());
+        QVERIFY(QDir(kv::heavyDir).removeRecursively());
+        const QString documents = q.home.file("Documents");
+        for (const QString& name : held)
+            QVERIFY(name.endsWith('/') ? QDir().mkpath(documents + "/" + name)
+                                       : kt::writeFile(documents + "/" + name, "mine"));
+        if (!held.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(kv::heavyDir).absolutePath()));
+            QVERIFY(QFile::link(documents, kv::heavyDir));
+        } else {
+            QVERIFY(QDir(kv::supportDir).removeRecursively());
+        }
+        auto job = q.runShell("careful", QStringLiteral("touch \"$1/ran\""));
+        QCOMPARE(job->finish(), status);
+        QCOMPARE(q.exists("ran"), status == 0);
+        if (held.isEmpty()) {
+            for (const char* sub : {"slots", "waiting"}) {
+                const QFileInfo made(kv::heavyDir + "/" + sub);
+                QVERIFY(made.isDir() && !made.isSymLink());
+            }
+            return;
+        }
+        QStringList names;
+        for (const QString& name : held)
+            names << (name.endsWith('/') ? name.chopped(1) : name);
+        names.sort();
+        QCOMPARE(
+            QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            names);
+        QVERIFY(QDir(documents + "/slots").isEmpty() || !QFileInfo::exists(documents + "/slots"));
+    }
+
     void refusedNames_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("../x") << "../x";
