@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -277,6 +278,42 @@ private slots:
             QCOMPARE(::kill(pid, 0), 0); // still answers the signal
         }
         QVERIFY(!kv::isAlive(pid));
+    }
+
+    // The start-up question for the simulator tool goes through the tool runner with its
+    // timeout, so a selector that hangs cannot hold the start; every failure answers false.
+    void simulatorToolIsAskedThroughTheRunner_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output"); // DEV stands for a developer folder holding simctl
+        QTest::addColumn<bool>("found");
+        QTest::newRow("developer folder with simctl") << 0 << "DEV\n" << true;
+        QTest::newRow("developer folder without simctl") << 0 << "DEV/none\n" << false;
+        QTest::newRow("non-zero status") << 1 << "DEV\n" << false;
+        QTest::newRow("ended by the timeout") << 15 << "" << false;
+        QTest::newRow("did not start") << -1 << "" << false;
+        QTest::newRow("only blanks") << 0 << " \n" << false;
+    }
+    void simulatorToolIsAskedThroughTheRunner() {
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(bool, found);
+        if (QFileInfo::exists(QStringLiteral("/Applications/Xcode.app/Contents/Developer/usr/bin/simctl")))
+            QSKIP("an Xcode at the fixed path answers for every row");
+        QTemporaryDir dir;
+        const QString selector = dir.filePath(QStringLiteral("xcode-select"));
+        QVERIFY(kt::writeFile(selector, "#!/bin/sh\nsleep 600\n"));
+        QVERIFY(QFile::setPermissions(selector, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(kt::writeFile(dir.filePath(QStringLiteral("Dev/usr/bin/simctl")), ""));
+        QList<Call> calls;
+        kv::setRunnerForTest([&](const QString& p, const QStringList& a, double t) {
+            calls.append({p, a, t});
+            return kv::RunResult{status, QString(output).replace(QStringLiteral("DEV"), dir.filePath("Dev"))};
+        });
+        QCOMPARE(kv::detectSimctlWith(selector), found);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].path, selector);
+        QCOMPARE(calls[0].arguments, QStringList{QStringLiteral("-p")});
+        QVERIFY(calls[0].timeout > 0 && calls[0].timeout <= kv::defaultRunTimeout);
     }
 
     void notifyPassesTitleAndBodyUnchanged() {
