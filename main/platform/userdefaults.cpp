@@ -11,7 +11,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
@@ -45,7 +47,16 @@ struct Stamp {
     }
 };
 std::optional<Stamp> loadedStamp;
+QByteArray loadedBytes;
 QVariantMap storedValues;
+
+// A file changed within the last second may change again with the same stamp (time stamps
+// are coarser than writes), so its stamp alone is not trusted.
+bool settled(const Stamp& stamp) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::max(stamp.mtime.tv_sec, stamp.ctime.tv_sec) < now.tv_sec - 1;
+}
 
 void report(const QString& problem) {
     if (problem == reported) return;
@@ -67,11 +78,12 @@ FileNow lookAtFile(bool wantBytes) {
     // A settings file kept elsewhere through a link is still read; what the link leads to must
     // be a regular file.
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int err = errno;
         struct stat link {};
-        if (errno == ENOENT && ::lstat(QFile::encodeName(path).constData(), &link) != 0) return now;
+        if (err == ENOENT && ::lstat(QFile::encodeName(path).constData(), &link) != 0) return now;
         now.state = FileNow::unusable;
         now.problem = path + QStringLiteral(" cannot be read (") +
-                      QString::fromStdString(std::generic_category().message(errno)) + QLatin1Char(')');
+                      QString::fromStdString(std::generic_category().message(err)) + QLatin1Char(')');
         return now;
     }
     if (!S_ISREG(st.st_mode) || st.st_size > fileLimit) {
@@ -133,8 +145,13 @@ private:
 // The stored values, read again only when the file has changed.
 const QVariantMap& stored() {
     FileNow now = lookAtFile(false);
-    if (now.state == FileNow::regular && loadedStamp && now.stamp == loadedStamp) return storedValues;
+    if (now.state == FileNow::regular && loadedStamp && now.stamp == loadedStamp && settled(*loadedStamp))
+        return storedValues;
     if (now.state == FileNow::regular) now = lookAtFile(true);
+    if (now.state == FileNow::regular && loadedStamp && now.bytes == loadedBytes) {
+        loadedStamp = now.stamp;
+        return storedValues;
+    }
     loadedStamp.reset();
     storedValues.clear();
     if (now.state == FileNow::unusable) {
@@ -150,6 +167,7 @@ const QVariantMap& stored() {
     reported.clear();
     storedValues = copy.all();
     loadedStamp = now.stamp;
+    loadedBytes = now.bytes;
     return storedValues;
 }
 
@@ -197,6 +215,7 @@ void change(const QString& key, const std::optional<QVariant>& value) {
         return;
     }
     storedValues = copy.all();
+    loadedBytes = *text;
     const FileNow written = lookAtFile(false);
     loadedStamp = written.state == FileNow::regular ? written.stamp : std::nullopt;
 }
@@ -229,11 +248,9 @@ bool hasValue(const QString& key) {
 bool boolValue(const QString& key) {
     QMutexLocker lock(&mutex);
     const QVariant v = lookup(key);
-    if (!v.isValid())
-        return false;
+    if (!v.isValid()) return false;
     const QString text = v.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("yes"))
-        return true;
+    if (text == QLatin1String("true") || text == QLatin1String("yes")) return true;
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     return ok && n != 0;
