@@ -236,33 +236,40 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
     return ::renameat(fromDir, from, toDir, to);
 }
 
-enum class FolderState { missing, usable, unusable };
+enum class FolderState { missing, usable, foreign, broken };
 
 // What lies at a trash folder: nothing; a real folder of ours whose files/ and info/ are each
-// missing or real folders of ours; or something else (a link on the way below the folder's
-// parent, no folder, another user's). With folderOut the folder, opened, when usable.
+// missing or real folders of ours; foreign: a link (below the folder's parent) or another user's
+// folder where one of them should be; broken: anything else (no folder, unreadable). With
+// folderOut the folder, opened, when usable.
 FolderState folderState(const QString& path, Fd* folderOut = nullptr) {
+    const auto kind = [](const struct stat& st) {
+        if (S_ISLNK(st.st_mode) || st.st_uid != ::getuid()) return FolderState::foreign;
+        return S_ISDIR(st.st_mode) ? FolderState::usable : FolderState::broken;
+    };
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0 || slash == path.size() - 1) return FolderState::unusable;
+    if (slash < 0 || slash == path.size() - 1) return FolderState::broken;
     const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
     const QByteArray name = encoded(path.mid(slash + 1));
     Fd parentFd(::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd.valid()) return errno == ENOENT ? FolderState::missing : FolderState::unusable;
+    if (!parentFd.valid()) return errno == ENOENT ? FolderState::missing : FolderState::broken;
     struct stat st {};
     if (::fstatat(parentFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? FolderState::missing : FolderState::unusable;
-    QString ignored;
-    std::optional<Fd> folder = openOwnedDir(parentFd.get(), name.constData(), parent, &ignored);
-    if (!folder) return FolderState::unusable;
+        return errno == ENOENT ? FolderState::missing : FolderState::broken;
+    if (kind(st) != FolderState::usable) return kind(st);
+    Fd folder(::openat(parentFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return FolderState::broken;
+    FolderState state = FolderState::usable;
     for (const char* sub : {"files", "info"}) {
-        if (::fstatat(folder->get(), sub, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;
-            return FolderState::unusable;
+        if (::fstatat(folder.get(), sub, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) state = FolderState::broken;
+            continue;
         }
-        if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return FolderState::unusable;
+        if (kind(st) == FolderState::foreign) return FolderState::foreign;
+        if (kind(st) == FolderState::broken) state = FolderState::broken;
     }
-    if (folderOut) *folderOut = std::move(*folder);
-    return FolderState::usable;
+    if (state == FolderState::usable && folderOut) *folderOut = std::move(folder);
+    return state;
 }
 
 // Removes name below the folder dirFd for good: a file or link itself, a folder with all it
@@ -414,9 +421,10 @@ QString homeTrashDir() {
 QList<TrashFolder> trashFolders() {
     QList<TrashFolder> folders;
     const QString home = homeTrashDir();
-    // Only real folders of ours: a link or another user's folder put in the place of a trash
-    // folder, or of its files/ or info/, is neither listed, measured nor emptied.
-    if (folderState(home) != FolderState::unusable) folders.append({home, true});
+    // Never through a link or another user's folder put in the place of a trash folder, or of
+    // its files/ or info/: such a folder is neither listed, measured nor emptied. A home Trash
+    // that is otherwise unreadable stays, so that reading it says so.
+    if (folderState(home) != FolderState::foreign) folders.append({home, true});
     QMutexLocker lock(&recordMutex);
     for (const QString& path : recordedFolders()) {
         if (path == home || folderState(path) != FolderState::usable) continue;

@@ -271,7 +271,9 @@ private slots:
         QVERIFY2(r.reason.contains("trash folder"), qPrintable(r.reason));
         QCOMPARE(read(file("work/report.txt")), QByteArray("draft"));
         QCOMPARE(entries(documents), QStringList{"letter.txt"});
-        QVERIFY(kv::platform::trashFolders().isEmpty());
+        // Through a link or another user's folder it is not even listed; a plain file in place of
+        // files/ leaves a Trash that reads as unreadable.
+        QCOMPARE(kv::platform::trashFolders().isEmpty(), kind != "file");
     }
 
     // Emptying reaches only entries of a real trash folder: a link in the place of the folder,
