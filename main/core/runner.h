@@ -47,6 +47,8 @@ double duSize(const QString& path);
 std::optional<double> duTotal(const QString& path, double timeout);
 QStringList splitFields(const QString& text);
 std::optional<double> modificationTime(const QString& path);
+// Whether pid names a process that still runs: it answers signal 0 (also as another user's,
+// EPERM) and is no zombie.
 bool isAlive(qint32 pid);
 void notify(const QString& title, const QString& body);
 void log(const QString& message);

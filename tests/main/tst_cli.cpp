@@ -289,15 +289,18 @@ private slots:
         QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
     }
 
-    // A history or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock another
-    // process holds, costs --snapshot --plan no time: it prints its sections as usual.
+    // A history, settings or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock
+    // another process holds, costs --snapshot --plan no time: it prints its sections as usual.
     void planSurvivesHostileHistory_data() {
-        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("which"); // below the home
         QTest::addColumn<QString>("kind");
-        for (const char* which : {"history.jsonl", "history.jsonl.lock"})
+        const QString history = "Library/Application Support/Sarvetta/history.jsonl";
+        const QString settings = ".config/Kelvrin/Kelvrin.conf";
+        for (const QString& which : {history, history + ".lock", settings, settings + ".lock"})
             for (const char* kind : {"fifo", "link to /dev/zero", "folder", "held"}) {
-                if (QByteArray(which) == "history.jsonl" && QByteArray(kind) == "held") continue;
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
+                if (QByteArray(kind) == "held" && which != history + ".lock") continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QFileInfo(which).fileName(), kind)))
+                    << which << kind;
             }
     }
     void planSurvivesHostileHistory() {
@@ -311,12 +314,10 @@ private slots:
             normalMs = r.ms;
         }
         QTemporaryDir home;
-        const QString support = home.path() + "/Library/Application Support/Sarvetta";
-        QVERIFY(QDir().mkpath(support));
-        const QString path = support + "/" + which;
+        const QString path = home.path() + "/" + which;
         std::unique_ptr<kt::LockHolder> holder;
         if (kind == "held") {
-            QVERIFY(kt::writeFile(support + "/history.jsonl", ""));
+            QVERIFY(kt::writeFile(path.chopped(5), ""));
             holder = std::make_unique<kt::LockHolder>(path);
             QVERIFY(holder->holding());
         } else {
@@ -327,7 +328,8 @@ private slots:
         QVERIFY2(r.ms < 2 * normalMs + 3000, qPrintable(QStringLiteral("%1 ms, normally %2 ms").arg(r.ms).arg(normalMs)));
         QCOMPARE(r.lines.filter(QRegularExpression("^계획 \\[")).size(), 4);
         QCOMPARE(r.lines.filter(QRegularExpression("^효과: ")).size(), 2);
-        if (kind == "link to /dev/zero") QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == "link to /dev/zero");
+        QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
     }
 };
 
@@ -430,6 +432,49 @@ private slots:
             QVERIFY2(errorLines[i].startsWith("--only: \"" + unmatched[i] + "\""), qPrintable(errorLines[i]));
             QVERIFY(errorLines[i].contains("그레이들 캐시") && errorLines[i].contains("node_modules"));
         }
+    }
+
+    // With files/ or info/ of the home Trash a link to ~/Documents, the cleanup moves nothing
+    // there: the items stay, the failures are counted and logged, and the Trash plan offers
+    // nothing to delete.
+    void linkedHomeTrashTakesNothing_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("files/ links to ~/Documents") << "files";
+        QTest::newRow("info/ links to ~/Documents") << "info";
+    }
+    void linkedHomeTrashTakesNothing() {
+        QFETCH(QString, linked);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const QString documents = home + "/Documents";
+        QVERIFY(kt::writeFile(documents + "/report.odt", "mine"));
+        QVERIFY(kt::writeFile(documents + "/photo.jpg", "mine"));
+        const QString trash = home + "/.local/share/Trash";
+        QVERIFY(QDir().mkpath(trash + (linked == "files" ? "/info" : "/files")));
+        QVERIFY(QFile::link(documents, trash + "/" + linked));
+
+        const Run r = runKelvrin(home, {"--clean", "storage"});
+        QCOMPARE(r.status, 0);
+        const QStringList results = r.lines.filter(QRegularExpression("^결과: "));
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().contains("휴지통으로 옮김 0개") && results.first().contains("못 옮김 2개"),
+                 qPrintable(results.first()));
+        QCOMPARE(
+            QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{"photo.jpg", "report.odt"}));
+        QVERIFY(QFileInfo::exists(derivedData(home)));
+        QVERIFY(QFileInfo::exists(deviceSupport(home)));
+        QFile log(home + "/Library/Logs/Sarvetta.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()).count("휴지통으로 못 옮김 "), 2);
+
+        const Run plan = runKelvrin(home, {"--snapshot", "--plan"});
+        QCOMPARE(plan.status, 0);
+        QCOMPARE(
+            plan.lines.filter(QRegularExpression("^계획 \\[휴지통 비우기\\] 메모리 0KB 디스크 0KB")).size(),
+            1);
+        QVERIFY(plan.lines.filter("영구 삭제").isEmpty());
     }
 
     // A cleanup whose record cannot be written does its work, prints its results, then says the
