@@ -350,7 +350,8 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
 std::optional<double> sumOfKB(const char* text, size_t size, QByteArrayView first, QByteArrayView second,
                               QByteArrayView third) {
     std::optional<qint64> required;
-    qint64 others = 0;
+    // Summed as reals: figures near the 64-bit limit would overflow an integer sum.
+    double others = 0;
     const char* p = text;
     const char* end = text + size;
     while (p < end) {
@@ -362,12 +363,12 @@ std::optional<double> sumOfKB(const char* text, size_t size, QByteArrayView firs
             if (key == first)
                 required = parseInt(colon + 1, eol);
             else if (key == second || key == third)
-                others += parseInt(colon + 1, eol).value_or(0);
+                others += static_cast<double>(parseInt(colon + 1, eol).value_or(0));
         }
         p = eol + 1;
     }
     if (!required) return std::nullopt;
-    return static_cast<double>(*required + others) * 1024.0;
+    return (static_cast<double>(*required) + others) * 1024.0;
 }
 
 } // namespace
