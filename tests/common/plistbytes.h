@@ -1,10 +1,27 @@
 #pragma once
-// Property lists no writer makes, built byte by byte for the tests of their readers: binary ones
-// with forged counts, offsets and references, and XML and binary ones nested very deep.
+// Property lists for the tests of their readers: as libplist writes them (an implementation not
+// our own), and what no writer makes, built byte by byte: binary ones with forged counts, offsets
+// and references, and XML and binary ones nested very deep.
 #include <QByteArray>
 #include <QList>
+#include <cstdlib>
+#include <plist/plist.h>
 
 namespace kt {
+
+// The bytes libplist writes for node, binary or XML (empty when it writes none); frees node.
+inline QByteArray libplistBytes(plist_t node, bool binary) {
+    char* data = nullptr;
+    uint32_t length = 0;
+    if (binary)
+        plist_to_bin(node, &data, &length);
+    else
+        plist_to_xml(node, &data, &length);
+    const QByteArray bytes = data ? QByteArray(data, static_cast<qsizetype>(length)) : QByteArray();
+    std::free(data);
+    plist_free(node);
+    return bytes;
+}
 
 // A big-endian number of size bytes.
 inline QByteArray bigEndian(quint64 value, int size) {

@@ -13,9 +13,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <plist/plist.h>
 
 namespace {
 
@@ -42,18 +40,6 @@ QString describe(const std::optional<kv::PlistValues>& values) {
     return parts.join("; ");
 }
 
-QByteArray written(plist_t dict, bool binary) {
-    char* data = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(dict, &data, &length);
-    else
-        plist_to_xml(dict, &data, &length);
-    const QByteArray bytes(data, static_cast<qsizetype>(length));
-    std::free(data);
-    return bytes;
-}
-
 // A dictionary of every kind of value, written by libplist.
 QByteArray everyKind(bool binary) {
     plist_t dict = plist_new_dict();
@@ -72,9 +58,7 @@ QByteArray everyKind(bool binary) {
     plist_t inner = plist_new_dict();
     plist_dict_set_item(inner, "innerOnly", plist_new_string("nested"));
     plist_dict_set_item(dict, "inner", inner);
-    const QByteArray bytes = written(dict, binary);
-    plist_free(dict);
-    return bytes;
+    return kt::libplistBytes(dict, binary);
 }
 
 // The small device.plist the mutations start from.
@@ -87,9 +71,7 @@ QByteArray smallDevice() {
     plist_array_append_item(list, plist_new_string("x"));
     plist_array_append_item(list, plist_new_real(1.5));
     plist_dict_set_item(dict, "list", list);
-    const QByteArray bytes = written(dict, true);
-    plist_free(dict);
-    return bytes;
+    return kt::libplistBytes(dict, true);
 }
 
 // {name: "Good"} with one object replaced, to forge one fault at a time.
