@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <plist/plist.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -50,8 +49,6 @@ const QString catModels = QStringLiteral("AI 모델");
 
 constexpr double minimumBytes = 52428800; // 50 MiB
 constexpr double secondsPerDay = 86400;
-// Seconds from 1970 to 2001, the epoch of property-list dates.
-constexpr double plistEpoch = 978307200;
 
 // What every category of one scan shares.
 struct Scan {
@@ -107,42 +104,23 @@ struct DeviceInfo {
 
 std::optional<DeviceInfo> readDevicePlist(const QString& path) {
     // A device's metadata is a few kilobytes; anything huge is not one.
-    const PlistRoot owner = readPlistFile(path, 16 * 1024 * 1024);
-    if (!owner) return std::nullopt;
-    plist_t root = owner.get();
-    std::optional<DeviceInfo> result;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        DeviceInfo info;
-        if (plist_t state = plist_dict_get_item(root, "state")) {
-            if (plist_get_node_type(state) == PLIST_UINT) {
-                uint64_t v = 0;
-                plist_get_uint_val(state, &v);
-                info.booted = v == 3;
-            } else if (plist_get_node_type(state) == PLIST_REAL) {
-                double v = 0;
-                plist_get_real_val(state, &v);
-                info.booted = v == 3.0;
-            }
-        }
-        if (plist_t name = plist_dict_get_item(root, "name");
-            name && plist_get_node_type(name) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(name, &text);
-            if (text) {
-                info.name = QString::fromUtf8(text);
-                std::free(text);
-            }
-        }
-        if (plist_t date = plist_dict_get_item(root, "lastBootedAt");
-            date && plist_get_node_type(date) == PLIST_DATE) {
-            int32_t sec = 0;
-            int32_t usec = 0;
-            plist_get_date_val(date, &sec, &usec);
-            info.lastBootedAt = plistEpoch + sec + usec / 1e6;
-        }
-        result = info;
-    }
-    return result;
+    const QString state = QStringLiteral("state");
+    const QString name = QStringLiteral("name");
+    const QString lastBootedAt = QStringLiteral("lastBootedAt");
+    const std::optional<PlistValues> values =
+        readPlistFile(path, 16 * 1024 * 1024, {state, name, lastBootedAt});
+    if (!values) return std::nullopt;
+    DeviceInfo info;
+    if (const auto v = values->constFind(state);
+        v != values->constEnd() && v->kind == PlistValue::Kind::number)
+        info.booted = v->number == 3;
+    if (const auto v = values->constFind(name);
+        v != values->constEnd() && v->kind == PlistValue::Kind::string)
+        info.name = v->text;
+    if (const auto v = values->constFind(lastBootedAt);
+        v != values->constEnd() && v->kind == PlistValue::Kind::date)
+        info.lastBootedAt = v->number;
+    return info;
 }
 
 // ---- Categories 1 to 8: developer tools.

@@ -1,4 +1,5 @@
 // The program itself, run with a temporary home: what the command-line modes print.
+#include "plistbytes.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -330,6 +331,27 @@ private slots:
         QCOMPARE(r.lines.filter(QRegularExpression("^효과: ")).size(), 2);
         QCOMPARE(QFileInfo(path).isSymLink(), kind == "link to /dev/zero");
         QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+    }
+
+    // A simulator's device.plist nested 200,000 deep or damaged is passed over like an unreadable
+    // one: the plan prints every section and ends well.
+    void planSurvivesHostileDevicePlist_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("xml 200,000 deep") << kt::deepXmlPlist(200000, true);
+        QTest::newRow("binary 200,000 deep") << kt::deepBinaryPlist(200000, true);
+        QFile inserted(kt::fixture("plists/inserted-byte.bplist"));
+        QVERIFY(inserted.open(QIODevice::ReadOnly));
+        QTest::newRow("binary with a byte inserted into its offsets") << inserted.readAll();
+    }
+    void planSurvivesHostileDevicePlist() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir home;
+        const QString devices = home.path() + "/Library/Developer/CoreSimulator/Devices/";
+        QVERIFY(kt::writeFile(devices + "0D5E1A2B-0000-4000-8000-000000000001/device.plist", content));
+        const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
+        QVERIFY2(r.status == 0, qPrintable(r.errors.right(2000)));
+        QCOMPARE(r.lines.filter(QRegularExpression("^계획 \\[")).size(), 4);
+        QCOMPARE(r.lines.filter(QRegularExpression("^저장 공간 찾기")).size(), 1);
     }
 };
 

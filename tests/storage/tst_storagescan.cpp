@@ -1,5 +1,6 @@
 // Storage::scan on fixture homes: the categories with their age and size rules, the keep-newest
 // rule, node_modules, simulators, running apps, links into protected folders and the final pass.
+#include "plistbytes.h"
 #include "storagefixture.h"
 #include "testmain.h"
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,19 +33,8 @@ bool writeDevicePlist(const QString& path, bool binary, std::optional<uint64_t> 
     if (lastBootedAt)
         plist_dict_set_item(dict, "lastBootedAt",
                             plist_new_date(static_cast<int32_t>(*lastBootedAt - 978307200), 0));
-    char* data = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(dict, &data, &length);
-    else
-        plist_to_xml(dict, &data, &length);
-    const bool ok = data && kt::writeFile(path, QByteArray(data, static_cast<qsizetype>(length)));
-    if (binary)
-        plist_to_bin_free(data);
-    else
-        plist_to_xml_free(data);
-    plist_free(dict);
-    return ok;
+    const QByteArray bytes = kt::libplistBytes(dict, binary);
+    return !bytes.isEmpty() && kt::writeFile(path, bytes);
 }
 
 // Removes a tree whose paths may be longer than the system allows in one call.

@@ -2,6 +2,7 @@
 // Fixture app bundles for the uninstaller's tests: a folder with Contents/Info.plist written in
 // XML or binary form by libplist, and a running copy of a real program inside a bundle.
 #include "platform/flatpak.h"
+#include "plistbytes.h"
 #include "testutil.h"
 #include "uninstaller/appscan.h"
 
@@ -10,8 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QVariantMap>
-#include <cstdlib>
-#include <plist/plist.h>
 
 namespace ut {
 
@@ -26,16 +25,8 @@ inline bool writeInfoPlist(const QString& bundle, const QVariantMap& values, For
                            : plist_new_uint(it->toULongLong());
         plist_dict_set_item(dict, it.key().toUtf8().constData(), node);
     }
-    char* data = nullptr;
-    uint32_t length = 0;
-    if (format == Format::xml)
-        plist_to_xml(dict, &data, &length);
-    else
-        plist_to_bin(dict, &data, &length);
-    plist_free(dict);
-    const bool ok = data && kt::writeFile(bundle + "/Contents/Info.plist", QByteArray(data, length));
-    std::free(data);
-    return ok;
+    const QByteArray bytes = kt::libplistBytes(dict, format == Format::binary);
+    return !bytes.isEmpty() && kt::writeFile(bundle + "/Contents/Info.plist", bytes);
 }
 
 inline bool makeBundle(const QString& bundle, const QString& bid, const QVariantMap& more = {},
