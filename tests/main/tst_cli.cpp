@@ -151,7 +151,6 @@ private slots:
         QTest::addColumn<bool>("prefixExpected");
         // --menu wins over --snapshot: no snapshot line comes first.
         QTest::newRow("menu over snapshot") << QStringList{"--snapshot", "--menu"} << "단계: " << false;
-        QTest::newRow("clean with a kind wins") << QStringList{"--menu", "--clean", "Sims"} << "모르는 종류: Sims" << true;
         QTest::newRow("clean's kind is the next word") << QStringList{"--clean", "--snapshot"} << "모르는 종류: --snapshot" << true;
     }
     void modeChoice() {
@@ -302,7 +301,6 @@ private slots:
         QTest::newRow("trailing comma filters by the other word") << QStringList{"--only", "빌드,"} << true << false;
         QTest::newRow("empty word") << QStringList{"--only", ""} << false << false;
         QTest::newRow("only a comma") << QStringList{"--only", ","} << false << false;
-        QTest::newRow("--only last is no filter") << QStringList{"--only"} << true << true;
         QTest::newRow("an English word") << QStringList{"--only", "gradle"} << false << false;
         QTest::newRow("one word matches, one does not") << QStringList{"--only", "기기 지원,derived"} << false << true;
     }
@@ -341,6 +339,44 @@ private slots:
             QVERIFY2(errorLines[i].startsWith("--only: \"" + unmatched[i] + "\""), qPrintable(errorLines[i]));
             QVERIFY(errorLines[i].contains("그레이들 캐시") && errorLines[i].contains("node_modules"));
         }
+    }
+
+    // The cleanup does nothing with an argument it does not take, or an --only without its words:
+    // one line on standard error names it, and the exit status is 2.
+    void argumentsItDoesNotTakeStopIt_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("--only=WORD") << QStringList{"--clean", "storage", "--only=node_modules"}
+                                     << "--only=node_modules";
+        QTest::newRow("--only last") << QStringList{"--clean", "storage", "--only"} << "--only";
+        QTest::newRow("--only before another option")
+            << QStringList{"--clean", "storage", "--only", "--dry-run"} << "--only";
+        QTest::newRow("--dry-run") << QStringList{"--clean", "storage", "--dry-run"} << "--dry-run";
+        QTest::newRow("before --clean") << QStringList{"-n", "--clean", "storage"} << "-n";
+        QTest::newRow("a second --only")
+            << QStringList{"--clean", "storage", "--only", "빌드", "--only", "기기"} << "--only";
+        QTest::newRow("a word too many")
+            << QStringList{"--clean", "storage", "node_modules"} << "node_modules";
+        QTest::newRow("another kind") << QStringList{"--clean", "procs", "--dry-run"} << "--dry-run";
+        // --clean with a kind wins over the other modes, and takes none of their words.
+        QTest::newRow("--menu beside it") << QStringList{"--menu", "--clean", "Sims"} << "--menu";
+    }
+    void argumentsItDoesNotTakeStopIt() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const Run r = runKelvrin(home, args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.lines.isEmpty(), qPrintable(r.lines.join('\n')));
+        const QStringList errorLines = r.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 1);
+        QVERIFY2(errorLines[0].contains(named) && errorLines[0].contains("아무것도 하지 않았습니다"),
+                 qPrintable(errorLines[0]));
+        QVERIFY(QFileInfo::exists(derivedData(home)));
+        QVERIFY(QFileInfo::exists(deviceSupport(home)));
+        QVERIFY(historyKinds(home).isEmpty());
     }
 
     // A cleanup whose record cannot be written does its work, prints its results, then says the
