@@ -173,14 +173,51 @@ QString resolvedPath(const QString& path) {
     return resolved + path.mid(slash + 1);
 }
 
+namespace {
+QString realHomeOf(const QString& homeDir) {
+    const QString real = resolvedPath(homeDir);
+    return real == homeDir ? QString() : real;
+}
+bool isInside(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+} // namespace
+
 bool isProtectedTarget(const QString& path, const QString& homeDir) {
     if (isProtectedPath(path, homeDir)) return true;
     const QString resolved = resolvedPath(path);
     if (resolved.isEmpty() || resolved == path) return false;
     if (isProtectedPath(resolved, homeDir)) return true;
     // The home folder may itself be reached through a link.
-    const QString realHome = resolvedPath(homeDir);
-    return !realHome.isEmpty() && realHome != homeDir && isProtectedPath(resolved, realHome);
+    const QString realHome = realHomeOf(homeDir);
+    return !realHome.isEmpty() && isProtectedPath(resolved, realHome);
+}
+
+bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir) {
+    return isInside(path, homeDir) &&
+           (isInside(resolved, homeDir) || isInside(resolved, realHomeOf(homeDir)));
+}
+
+bool isModelFolder(const QString& path) {
+    static const QLatin1String folders[] = {
+        QLatin1String("/.ollama/models"), QLatin1String("/.cache/huggingface/hub"),
+        QLatin1String("/.lmstudio/models"), QLatin1String("/.cache/lm-studio/models")};
+    for (const QLatin1String& folder : folders) {
+        if (path.endsWith(folder)) return true;
+    }
+    return false;
+}
+
+TrashCheck trashCheck(const StorageItem& item, const QString& homeDir) {
+    if (!item.include || !item.isFilePath() || item.realPath.isEmpty() || isModelFolder(item.path) ||
+        !isInside(item.path, homeDir) || isProtectedPath(item.path, homeDir))
+        return TrashCheck::refused;
+    // A folder on the way swapped for a link since the scan would take something never scanned.
+    const QString resolved = resolvedPath(item.path);
+    if (resolved != item.realPath) return TrashCheck::changed;
+    if (!staysInHome(item.path, resolved, homeDir) || isProtectedTarget(item.path, homeDir))
+        return TrashCheck::refused;
+    return TrashCheck::allowed;
 }
 
 QStringList runningExecutables() {

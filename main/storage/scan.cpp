@@ -553,11 +553,21 @@ void sizeItems(Scan& s) {
 QList<StorageItem> finalPass(const Scan& s) {
     QList<StorageItem> result;
     for (StorageItem item : s.items) {
-        if (item.isFilePath() && isProtectedTarget(item.path, home)) continue;
+        if (item.isFilePath()) {
+            if (isProtectedTarget(item.path, home)) continue;
+            // What the move checks the path against later.
+            item.realPath = resolvedPath(item.path);
+        }
         if (item.bytes < minimumBytes) continue;
         if (item.include && s.age(item.lastUsed) <= 1) {
             item.include = false;
             item.note = QStringLiteral("24시간 안에 씀 — 기본 제외");
+        }
+        // The cleanup never takes what lies outside the home folder, nor what it cannot check
+        // again at the move; the list says so.
+        if (item.include && trashCheck(item, home) != TrashCheck::allowed) {
+            item.include = false;
+            item.note = QStringLiteral("홈 폴더 밖이거나 확인할 수 없는 경로 — 목록만");
         }
         result.append(item);
     }

@@ -45,6 +45,21 @@ QString resolvedPath(const QString& path);
 // isProtectedPath of the path as written and of the path the links lead to, so an item reached
 // through a link into a protected folder is protected too.
 bool isProtectedTarget(const QString& path, const QString& homeDir);
+// Whether path lies inside the home folder and resolved, where its links lead, does too (the
+// home itself may be reached through a link).
+bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir);
+// The model folders the AI tools download into: large, slow to fetch again, only ever shown.
+bool isModelFolder(const QString& path);
+
+// Whether an item may go to the Trash now. The one rule of the Storage page, the command line
+// and the Optimize plan.
+enum class TrashCheck {
+    allowed,
+    refused, // never: not chosen, no file path, a model folder, outside the home, protected, or
+             // not found by a scan
+    changed, // its path leads elsewhere than when the scan found it
+};
+TrashCheck trashCheck(const StorageItem& item, const QString& homeDir);
 // The executables of the running processes (from the /proc root), one per process that can be read.
 QStringList runningExecutables();
 
