@@ -97,6 +97,18 @@ bool existsAt(const QString& path) {
     return QFileInfo::exists(path);
 }
 
+// Whether a file name read from the disk survives the trip to text and back. One that does not
+// (bytes that are not UTF-8) would be named by a text that leads to another file, or to none:
+// such entries are never listed.
+bool isNameable(const char* name) {
+    const char* c = name;
+    while (*c && static_cast<unsigned char>(*c) < 0x80)
+        ++c;
+    if (!*c) return true;
+    const QByteArray bytes(name);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
 // ---- device.plist
 
 struct DeviceInfo {
@@ -358,7 +370,7 @@ public:
     InstallerWalk(const QString& devDir, double now) : devDir_(devDir), now_(now) {}
 
     QList<FileCand> run() {
-        walk(QFile::encodeName(devDir_), 1);
+        walk(QFile::encodeName(devDir_), 1, true);
         return candidates_;
     }
 
@@ -386,7 +398,8 @@ private:
                                    "xcodeproj", "xcworkspace", "playground", "dSYM", "pkg", "mpkg"});
     }
 
-    void walk(const QByteArray& dir, int depth) {
+    // nameable: every name on the way to dir survives the trip to text.
+    void walk(const QByteArray& dir, int depth, bool nameable) {
         DIR* d = ::opendir(dir.constData());
         if (!d) return;
         while (const dirent* e = ::readdir(d)) {
@@ -399,15 +412,17 @@ private:
                 isDir = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
             }
             if (isDir) {
-                if (!isSkippedFolder(name) && depth < 7 && !isPackage(name)) walk(path, depth + 1);
+                if (!isSkippedFolder(name) && depth < 7 && !isPackage(name))
+                    walk(path, depth + 1, nameable && isNameable(name));
                 continue;
             }
-            if (hasExtension(name, {"dmg", "aab", "apk", "ipa", "pkg"})) consider(path);
+            if (hasExtension(name, {"dmg", "aab", "apk", "ipa", "pkg"}))
+                consider(path, nameable && isNameable(name));
         }
         ::closedir(d);
     }
 
-    void consider(const QByteArray& nativePath) {
+    void consider(const QByteArray& nativePath, bool nameable) {
         const QString path = QFile::decodeName(nativePath);
         if (!isInsideBuildOutputDir(path) || isProtectedTarget(path, home)) return;
         double mtime = now_;
@@ -419,7 +434,10 @@ private:
         }
         const QStringList rel = path.mid(devDir_.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QString project = rel.isEmpty() ? QString() : rel.first();
-        candidates_.append(FileCand{path, duplicateKey(project, lastPathComponent(path)), mtime, bytes});
+        // A build whose name is not text still counts among the newest of its kind, so an older
+        // one is not kept in its place; it is never listed, since no text names it.
+        candidates_.append(FileCand{nameable ? path : QString(),
+                                    duplicateKey(project, lastPathComponent(path)), mtime, bytes});
     }
 
     QString devDir_;
@@ -430,6 +448,7 @@ private:
 void oldInstallers(Scan& s) {
     const QList<FileCand> cands = InstallerWalk(home + QStringLiteral("/Developer"), s.now).run();
     for (const FileCand& c : olderVersionCandidates(cands, s.keep, s.now)) {
+        if (c.path.isEmpty()) continue;
         const bool delivered = c.path.contains(QLatin1String("/_upload/")) ||
                                c.path.contains(QStringLiteral("/업로드/")) ||
                                c.path.contains(QLatin1String("/_deliver/"));
@@ -477,8 +496,9 @@ void downloads(Scan& s) {
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d) return;
     QStringList names;
-    while (const dirent* e = ::readdir(d))
-        names.append(QFile::decodeName(e->d_name));
+    while (const dirent* e = ::readdir(d)) {
+        if (isNameable(e->d_name)) names.append(QFile::decodeName(e->d_name));
+    }
     ::closedir(d);
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("_sv"))) continue;
@@ -585,7 +605,7 @@ QStringList listChildren(const QString& dir) {
     DIR* d = ::opendir(native.constData());
     if (!d) return result;
     while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.' || !isNameable(e->d_name)) continue;
         result.append(dir + QLatin1Char('/') + QFile::decodeName(e->d_name));
     }
     ::closedir(d);

@@ -79,6 +79,7 @@ struct ScanResult {
 std::optional<ScanResult> lastScan();
 
 // dir + "/" + name of each entry not starting with ".", in file-system order; empty when unreadable.
+// A name that is not text (bytes that are not UTF-8) is left out: no path could name it.
 QStringList listChildren(const QString& dir);
 // The newest modification time of dir and dir + "/" + each sub-path; 0 when none can be read.
 double latestModified(const QString& dir, const QStringList& subpaths);

@@ -30,7 +30,7 @@ struct StorageItem {
 
 // One installer build considered by the keep-newest rule.
 struct FileCand {
-    QString path;
+    QString path; // empty for a file whose name is not text: it holds its place, is never listed
     QString group;
     double mtime = 0;
     double bytes = 0;

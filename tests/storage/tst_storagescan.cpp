@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
@@ -68,6 +69,48 @@ void removeTreeAt(int parent, const char* name) {
     } else {
         ::unlinkat(parent, name, 0);
     }
+}
+
+// Makes every folder of a path given as bytes (names that need not be UTF-8).
+bool makeRawDirs(const QByteArray& dir) {
+    for (qsizetype slash = dir.indexOf('/', 1); slash != -1; slash = dir.indexOf('/', slash + 1))
+        if (::mkdir(dir.left(slash).constData(), 0700) != 0 && errno != EEXIST) return false;
+    return ::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+bool setRawMtime(const QByteArray& path, double ageDays) {
+    const double t = kst::now - ageDays * day;
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(t);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A file of real blocks at a path given as bytes, last modified ageDays before the scans' now.
+bool makeRawFile(const QByteArray& path, qint64 bytes, double ageDays) {
+    if (!makeRawDirs(path.left(path.lastIndexOf('/')))) return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::posix_fallocate(fd, 0, bytes) == 0;
+    ::close(fd);
+    return ok && setRawMtime(path, ageDays);
+}
+
+// A folder holding one file of bytes, both last modified ageDays before now.
+bool makeRawFolder(const QByteArray& dir, qint64 bytes, double ageDays) {
+    return makeRawFile(dir + "/blob", bytes, ageDays) && setRawMtime(dir, ageDays);
+}
+
+bool existsRaw(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+QStringList titlesOf(const QList<StorageItem>& items) {
+    QStringList titles;
+    for (const StorageItem& item : items)
+        titles.append(item.title);
+    return titles;
 }
 
 } // namespace
@@ -627,6 +670,65 @@ private slots:
         home.tools().simctlUnavailable = "x (" + id + ")\n";
         QVERIFY(home.folder("Library/Developer/CoreSimulator/Devices/" + id, under, 400));
         QVERIFY(kv::Storage::scan(2).isEmpty());
+    }
+
+    // Names that are not UTF-8 for the installer walk: such a build holds its place among the
+    // newest of its kind but is never listed, so the build moved is always the one named.
+    void installerNamesThatAreNotText_data() {
+        QTest::addColumn<QByteArrayList>("names"); // in Developer/App/build, newest first
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("the valid name is the newest")
+            << QByteArrayList{"X\xef\xbf\xbd.dmg", "X\xff.dmg", "X\xfe.dmg"} << QStringList{};
+        QTest::newRow("a name that is not text is the newest")
+            << QByteArrayList{"X\xff.dmg", "X\xef\xbf\xbd.dmg", "X\xef\xbf\xbd 1.dmg"}
+            << QStringList{QStringLiteral("X\ufffd 1.dmg")};
+        QTest::newRow("in a project folder whose name is not text")
+            << QByteArrayList{"../../P\xff/build/A-3.dmg", "../../P\xff/build/A-2.dmg",
+                              "../../P\xff/build/A-1.dmg"}
+            << QStringList{};
+    }
+    void installerNamesThatAreNotText() {
+        QFETCH(QByteArrayList, names);
+        QFETCH(QStringList, listed);
+        kst::ScriptedHome home;
+        const QByteArray build = QFile::encodeName(home.file("Developer/App/build/"));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY(makeRawFile(build + names[i], 60 * kst::mib, 2.0 + 3 * i));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QCOMPARE(titlesOf(items), listed);
+        kv::Storage::clean(items);
+        // What stays: every build but the one listed, byte for byte.
+        for (const QByteArray& name : names)
+            QCOMPARE(existsRaw(build + name), !listed.contains(QFile::decodeName(name)));
+    }
+
+    // Names that are not UTF-8 in the folders the scan lists: never listed, and a valid name that
+    // reads the same is listed once.
+    void listedNamesThatAreNotText_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArrayList>("names"); // a 60 MB folder or file each, 30 days old
+        QTest::addColumn<QString>("title");        // of the one item listed, or none
+        QTest::newRow("Downloads") << "Downloads" << QByteArrayList{"X\xff.dmg", "X\xef\xbf\xbd.dmg"}
+                                   << "X\ufffd.dmg";
+        QTest::newRow("Downloads, no valid name") << "Downloads" << QByteArrayList{"X\xfe.zip"} << "";
+        QTest::newRow("Library/Caches")
+            << "Library/Caches" << QByteArrayList{"c\xff", "c\xef\xbf\xbd"} << "캐시 c\ufffd";
+        QTest::newRow("the Linux cache folder") << ".cache" << QByteArrayList{"c\xfe"} << "";
+        QTest::newRow("a project folder") << "Developer" << QByteArrayList{"p\xff/node_modules"} << "";
+    }
+    void listedNamesThatAreNotText() {
+        QFETCH(QString, folder);
+        QFETCH(QByteArrayList, names);
+        QFETCH(QString, title);
+        kst::ScriptedHome home;
+        const QByteArray dir = QFile::encodeName(home.file(folder)) + '/';
+        for (const QByteArray& name : names)
+            QVERIFY(name.contains('.') ? makeRawFile(dir + name, 60 * kst::mib, 30)
+                                       : makeRawFolder(dir + name, 60 * kst::mib, 30));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QCOMPARE(titlesOf(items), title.isEmpty() ? QStringList{} : QStringList{title});
+        for (const StorageItem& item : items)
+            QVERIFY(existsRaw(QFile::encodeName(item.path)));
     }
 
     // A link never takes what lies in a protected folder into the list.
