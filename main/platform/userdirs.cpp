@@ -11,13 +11,16 @@
 namespace kv::platform {
 namespace {
 
-QString configFile(const QString& home) {
-    // $XDG_CONFIG_HOME belongs to the user whose home it is; another home keeps its own .config.
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+// $XDG_..._HOME belongs to the user whose home it is; another home keeps its own folder.
+QString xdgFolder(const char* variable, const QString& home, const char* fallback) {
+    const QString value = qEnvironmentVariable(variable);
     const bool own = home == QDir::homePath();
-    const QString base =
-        own && config.startsWith(QLatin1Char('/')) ? config : home + QStringLiteral("/.config");
-    return base + QStringLiteral("/user-dirs.dirs");
+    return own && value.startsWith(QLatin1Char('/')) ? value
+                                                     : home + QLatin1Char('/') + QLatin1String(fallback);
+}
+
+QString configFile(const QString& home) {
+    return xdgFolder("XDG_CONFIG_HOME", home, ".config") + QStringLiteral("/user-dirs.dirs");
 }
 
 QString clean(QString path) {
@@ -105,6 +108,13 @@ QString downloadsFolder(const QString& home) {
     const QString path = userDirs(home).value(QStringLiteral("XDG_DOWNLOAD_DIR"));
     if (!path.isEmpty() && path != clean(home) && path != QLatin1String("/")) return path;
     return home + QStringLiteral("/Downloads");
+}
+
+QString cacheFolder(const QString& home) {
+    const QString path = clean(xdgFolder("XDG_CACHE_HOME", home, ".cache"));
+    // Pointed at the home itself, every file there would read as a cache.
+    if (path == clean(home) || path == QLatin1String("/")) return home + QStringLiteral("/.cache");
+    return path;
 }
 
 } // namespace kv::platform

@@ -16,6 +16,10 @@ QStringList personalFolders(const QString& home);
 // The Downloads folder: XDG_DOWNLOAD_DIR, else home/Downloads.
 QString downloadsFolder(const QString& home);
 
+// The folder apps keep their caches in, the Mac's ~/Library/Caches: $XDG_CACHE_HOME when it is
+// absolute and home is the user's own, else home/.cache.
+QString cacheFolder(const QString& home);
+
 // The values of one user-dirs.dirs text: key (XDG_..._DIR) to absolute path, $HOME replaced.
 QHash<QString, QString> parseUserDirs(const QByteArray& text, const QString& home);
 

@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/text/text.h"
+#include "platform/userdirs.h"
 
 #include <QHash>
 
@@ -109,7 +110,8 @@ std::optional<ItemExplanation> storageItemExplanation(const StorageItem& item) {
             L(QStringLiteral(
                   "안드로이드 앱을 만들 때 쌓이는 임시 파일입니다. 지워도 다음 빌드 때 다시 만들어집니다."),
               QStringLiteral("Temporary files from Android builds. They are recreated on the next build."))};
-    if (path.startsWith(home + QStringLiteral("/Library/Caches/")))
+    if (path.startsWith(home + QStringLiteral("/Library/Caches/")) ||
+        path.startsWith(platform::cacheFolder(home) + QLatin1Char('/')))
         return ItemExplanation{
             ItemSafety::safe,
             L(QStringLiteral(

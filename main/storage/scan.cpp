@@ -311,32 +311,39 @@ void androidDevices(Scan& s) {
 
 // ---- Categories 9 to 15: caches and files.
 
-QSet<QString> browserRoots() {
+// The first folder of each cache folder of the table: the Mac's under ~/Library/Caches, or
+// Linux's under the cache folder.
+QSet<QString> browserRoots(QString BrowserCache::*folder) {
     QSet<QString> roots;
     for (const BrowserCache& row : browserCacheTable()) {
-        const QStringList parts = row.cacheFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList parts = (row.*folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (!parts.isEmpty()) roots.insert(parts.first());
     }
     return roots;
 }
 
 void browserCaches(Scan& s) {
+    const QString linuxCaches = platform::cacheFolder(home);
     for (const BrowserCache& row : browserCacheTable()) {
-        const QString path = home + QStringLiteral("/Library/Caches/") + row.cacheFolder;
-        if (!existsAt(path)) continue;
-        const bool closed = isAppNotRunning(row.appName, s.psText, s.runningExes());
-        s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now), true,
-              closed,
-              closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
-                     : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        for (const QString& path :
+             {row.cacheFolder.isEmpty() ? QString()
+                                        : home + QStringLiteral("/Library/Caches/") + row.cacheFolder,
+              row.linuxCacheFolder.isEmpty() ? QString()
+                                             : linuxCaches + QLatin1Char('/') + row.linuxCacheFolder}) {
+            if (path.isEmpty() || !existsAt(path)) continue;
+            const bool closed = !isBrowserRunning(row, s.runningExes());
+            s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now),
+                  true, closed,
+                  closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
+                         : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        }
     }
 }
 
-void appCaches(Scan& s) {
-    static const QSet<QString> roots = browserRoots();
-    for (const QString& entry : listChildren(home + QStringLiteral("/Library/Caches"))) {
+void appCachesIn(Scan& s, const QString& folder, const QSet<QString>& skipped) {
+    for (const QString& entry : listChildren(folder)) {
         const QString name = lastPathComponent(entry);
-        if (roots.contains(name) && name != QLatin1String("Google")) continue;
+        if (skipped.contains(name)) continue;
         const bool dev = isDevCacheName(name);
         const bool xcodeBusy =
             name == QLatin1String("com.apple.dt.Xcode") && s.psText.contains(QLatin1String("/Xcode.app/"));
@@ -350,6 +357,21 @@ void appCaches(Scan& s) {
         s.add(catAppCache, QStringLiteral("캐시 ") + name, entry, usedAt(entry, {}, s.now), true,
               dev && !xcodeBusy, note);
     }
+}
+
+void appCaches(Scan& s) {
+    // The browsers' folders are their own category; Google's holds more than Chrome's cache.
+    static const QSet<QString> macSkipped = [] {
+        QSet<QString> roots = browserRoots(&BrowserCache::cacheFolder);
+        roots.remove(QStringLiteral("Google"));
+        return roots;
+    }();
+    // The downloaded AI models there are the AI models' category, never a cache.
+    static const QSet<QString> linuxSkipped =
+        browserRoots(&BrowserCache::linuxCacheFolder) +
+        QSet<QString>{QStringLiteral("huggingface"), QStringLiteral("lm-studio")};
+    appCachesIn(s, home + QStringLiteral("/Library/Caches"), macSkipped);
+    appCachesIn(s, platform::cacheFolder(home), linuxSkipped);
 }
 
 void xcodeUserData(Scan& s) {

@@ -22,16 +22,20 @@ bool isDevCacheName(const QString& name);
 
 struct BrowserCache {
     QString title;
-    QString cacheFolder; // under ~/Library/Caches
-    QString appName;
+    QString cacheFolder;      // under ~/Library/Caches; empty where the Mac build keeps none there
+    QString appName;          // the Mac's bundle name
+    QString linuxCacheFolder; // under the Linux cache folder ($XDG_CACHE_HOME); empty for none
+    QStringList desktopIds;   // the desktop entries its Linux builds install (package, Flatpak, Snap)
 };
+// The five browsers of the Mac, then those only Linux has.
 const QList<BrowserCache>& browserCacheTable();
 
 // True when no command line in the process text runs from inside app's bundle.
 bool isAppNotRunning(const QString& app, const QString& psText);
-// The same, also looking at the executables of the running processes: the bundle path, and the
-// executable names the app runs under on Linux.
-bool isAppNotRunning(const QString& app, const QString& psText, const QStringList& executables);
+// Whether one of the running executables belongs to the browser: by the installed app it belongs
+// to (its desktop entry's id or name), or, for a program no desktop entry names, by the
+// executable names the browser's Linux builds run under.
+bool isBrowserRunning(const BrowserCache& browser, const QStringList& executables);
 // The executable names (last path component) a browser runs under outside an app bundle.
 const QStringList& browserExecutableNames(const QString& app);
 

@@ -543,16 +543,20 @@ private slots:
         if (!ps.isEmpty()) QVERIFY(kt::writeFile(proc.filePath("4243/cmdline"), kst::cmdlineOf(ps)));
         const kst::ProcRoot root(proc.path());
         QVERIFY(home.folder("Library/Caches/Firefox", over, 5));
+        QVERIFY(home.folder(".cache/mozilla/firefox", over, 5));
         QVERIFY(home.folder("Library/Caches/com.apple.dt.Xcode", over, 5));
         const QList<StorageItem> items = kv::Storage::scan(2);
-        const QList<StorageItem> firefox = kst::itemsAt(items, home.file("Library/Caches/Firefox"));
         const QList<StorageItem> xcode = kst::itemsAt(items, home.file("Library/Caches/com.apple.dt.Xcode"));
-        QCOMPARE(firefox.size(), 1);
         QCOMPARE(xcode.size(), 1);
-        QCOMPARE(firefox.first().include, firefoxChosen);
-        QCOMPARE(firefox.first().note, firefoxChosen
-                                           ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
-                                           : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        for (const char* folder : {"Library/Caches/Firefox", ".cache/mozilla/firefox"}) {
+            const QList<StorageItem> firefox = kst::itemsAt(items, home.file(folder));
+            QCOMPARE(firefox.size(), 1);
+            QCOMPARE(firefox.first().title, QStringLiteral("브라우저 캐시 Firefox"));
+            QCOMPARE(firefox.first().include, firefoxChosen);
+            QCOMPARE(firefox.first().note, firefoxChosen
+                                               ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
+                                               : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        }
         QCOMPARE(xcode.first().include, xcodeChosen);
         QCOMPARE(xcode.first().note, xcodeChosen ? QStringLiteral("지워도 다시 생김")
                                                  : QStringLiteral("엑스코드가 켜져 있어 기본 제외"));
@@ -670,6 +674,55 @@ private slots:
         home.tools().simctlUnavailable = "x (" + id + ")\n";
         QVERIFY(home.folder("Library/Developer/CoreSimulator/Devices/" + id, under, 400));
         QVERIFY(kv::Storage::scan(2).isEmpty());
+    }
+
+    // The Linux cache folder holds what ~/Library/Caches holds on the Mac: developer caches in
+    // their Linux spelling, the browsers' caches in their Linux folders; the AI models there stay
+    // AI models.
+    void linuxCacheFolder_data() {
+        QTest::addColumn<QString>("folder"); // under the home, 60 MB, five days old
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("include");
+        const QString app = QStringLiteral("앱 캐시");
+        const QString browser = QStringLiteral("브라우저 캐시");
+        QTest::newRow("pip") << ".cache/pip" << app << "캐시 pip" << true;
+        QTest::newRow("yarn in lower case") << ".cache/yarn" << app << "캐시 yarn" << true;
+        QTest::newRow("go-build") << ".cache/go-build" << app << "캐시 go-build" << true;
+        QTest::newRow("Homebrew on Linux") << ".cache/Homebrew" << app << "캐시 Homebrew" << true;
+        QTest::newRow("another app's cache") << ".cache/thumbnails" << app << "캐시 thumbnails" << false;
+        QTest::newRow("Chrome") << ".cache/google-chrome" << browser << "브라우저 캐시 Chrome" << true;
+        QTest::newRow("Chromium") << ".cache/chromium" << browser << "브라우저 캐시 Chromium" << true;
+        QTest::newRow("Firefox") << ".cache/mozilla/firefox" << browser << "브라우저 캐시 Firefox" << true;
+        QTest::newRow("Edge") << ".cache/microsoft-edge" << browser << "브라우저 캐시 Microsoft Edge" << true;
+        QTest::newRow("Brave") << ".cache/BraveSoftware/Brave-Browser" << browser << "브라우저 캐시 Brave"
+                               << true;
+        QTest::newRow("Hugging Face models") << ".cache/huggingface/hub"
+                                             << "AI 모델"
+                                             << "허깅페이스 모델 — ~/.cache/huggingface/hub" << false;
+        QTest::newRow("LM Studio models") << ".cache/lm-studio/models"
+                                          << "AI 모델"
+                                          << "LM Studio 모델(옛 위치) — ~/.cache/lm-studio/models" << false;
+    }
+    void linuxCacheFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, category);
+        QFETCH(QString, title);
+        QFETCH(bool, include);
+        kst::ScriptedHome home;
+        QVERIFY(home.folder(folder, over, 5));
+        const QString root = folder.section('/', 0, 1);
+        if (root != folder) QVERIFY(home.age(root, 5));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QCOMPARE(items.size(), 1); // the browser's or the models' root is no app cache of its own
+        QCOMPARE(items.first().path, home.file(folder));
+        QCOMPARE(items.first().category, category);
+        QCOMPARE(items.first().title, title);
+        QCOMPARE(items.first().include, include);
+        // Chosen there, it is as safe as in ~/Library/Caches.
+        const std::optional<kv::ItemExplanation> why = kv::storageItemExplanation(items.first());
+        QCOMPARE(why.has_value(), include || category == u"AI 모델");
+        if (include) QCOMPARE(why->safety, kv::ItemSafety::safe);
     }
 
     // Names that are not UTF-8 for the installer walk: such a build holds its place among the
