@@ -117,4 +117,22 @@ QString cacheFolder(const QString& home) {
     return path;
 }
 
+QStringList developerFolders(const QString& home) {
+    static const char* const names[] = {"Developer", "src",       "projects", "Projects", "code",
+                                        "dev",       "workspace", "git",      "repos"};
+    QStringList folders;
+    QList<QPair<dev_t, ino_t>> seen;
+    for (const char* name : names) {
+        const QString path = home + QLatin1Char('/') + QLatin1String(name);
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        // ~/code linked to ~/src, or projects and Projects on a file system that ignores case.
+        const QPair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (seen.contains(id)) continue;
+        seen.append(id);
+        folders.append(path);
+    }
+    return folders;
+}
+
 } // namespace kv::platform

@@ -58,6 +58,7 @@ struct Scan {
     double now = 0;
     QString psText;
     QString devicesDir;
+    QStringList developerFolders; // ~/Developer and the Linux project folders that exist
     QSet<QString> unavailable;
     qint64 keep = 2;
     QList<StorageItem> items;
@@ -386,7 +387,7 @@ void xcodeUserData(Scan& s) {
     }
 }
 
-// The recursive walk of the developer folder for installer builds.
+// The recursive walk of a developer folder for installer builds.
 class InstallerWalk {
 public:
     InstallerWalk(const QString& devDir, double now) : devDir_(devDir), now_(now) {}
@@ -468,19 +469,21 @@ private:
 };
 
 void oldInstallers(Scan& s) {
-    const QList<FileCand> cands = InstallerWalk(home + QStringLiteral("/Developer"), s.now).run();
-    for (const FileCand& c : olderVersionCandidates(cands, s.keep, s.now)) {
-        if (c.path.isEmpty()) continue;
-        const bool delivered = c.path.contains(QLatin1String("/_upload/")) ||
-                               c.path.contains(QStringLiteral("/업로드/")) ||
-                               c.path.contains(QLatin1String("/_deliver/"));
-        if (delivered) {
-            s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, false, false,
-                  QStringLiteral("올린 서명 파일 — 되살릴 수 없어 목록만(기본 비움 아님)"), c.bytes);
-        } else {
-            s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, true, true,
-                  QStringLiteral("같은 앱 최근 ") + QString::number(s.keep) + QStringLiteral("개만 남김"),
-                  c.bytes);
+    for (const QString& devDir : s.developerFolders) {
+        const QList<FileCand> cands = InstallerWalk(devDir, s.now).run();
+        for (const FileCand& c : olderVersionCandidates(cands, s.keep, s.now)) {
+            if (c.path.isEmpty()) continue;
+            const bool delivered = c.path.contains(QLatin1String("/_upload/")) ||
+                                   c.path.contains(QStringLiteral("/업로드/")) ||
+                                   c.path.contains(QLatin1String("/_deliver/"));
+            if (delivered) {
+                s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, false, false,
+                      QStringLiteral("올린 서명 파일 — 되살릴 수 없어 목록만(기본 비움 아님)"), c.bytes);
+            } else {
+                s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, true, true,
+                      QStringLiteral("같은 앱 최근 ") + QString::number(s.keep) + QStringLiteral("개만 남김"),
+                      c.bytes);
+            }
         }
     }
 }
@@ -490,10 +493,12 @@ void nodeModules(Scan& s) {
                                         QStringLiteral(".git/index"), QStringLiteral(".git/HEAD")};
     const QString nm = QStringLiteral("/node_modules");
     QStringList candidates;
-    for (const QString& p : listChildren(home + QStringLiteral("/Developer"))) {
-        if (existsAt(p + nm)) candidates.append(p + nm);
-        for (const QString& q : listChildren(p)) {
-            if (!q.contains(nm) && existsAt(q + nm)) candidates.append(q + nm);
+    for (const QString& devDir : s.developerFolders) {
+        for (const QString& p : listChildren(devDir)) {
+            if (existsAt(p + nm)) candidates.append(p + nm);
+            for (const QString& q : listChildren(p)) {
+                if (!q.contains(nm) && existsAt(q + nm)) candidates.append(q + nm);
+            }
         }
     }
     for (const QString& candidate : candidates) {
@@ -594,11 +599,17 @@ void sizeItems(Scan& s) {
 
 QList<StorageItem> finalPass(const Scan& s) {
     QList<StorageItem> result;
+    QSet<QString> seen;
     for (StorageItem item : s.items) {
         if (item.isFilePath()) {
             if (isProtectedTarget(item.path, home)) continue;
-            // What the move checks the path against later.
+            // What the move checks the path against later, and a folder reached twice through
+            // links counts once.
             item.realPath = resolvedPath(item.path);
+            if (!item.realPath.isEmpty()) {
+                if (seen.contains(item.realPath)) continue;
+                seen.insert(item.realPath);
+            }
         }
         if (item.bytes < minimumBytes) continue;
         if (item.include && s.age(item.lastUsed) <= 1) {
@@ -662,6 +673,7 @@ QList<StorageItem> scan(qint64 keepInstallers) {
     // Every command line, one a line, as a process listing would print them.
     s.psText = platform::commandLines().join(QLatin1Char('\n'));
     s.devicesDir = home + QStringLiteral("/Library/Developer/CoreSimulator/Devices");
+    s.developerFolders = platform::developerFolders(home);
 
     xcodeBuildCaches(s);
     xcodeArchives(s);

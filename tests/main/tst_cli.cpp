@@ -199,6 +199,33 @@ private slots:
         QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
     }
 
+    // The Linux places: caches in ~/.cache (its AI models stay models) and projects in ~/src and
+    // ~/projects.
+    void planListsTheLinuxFolders() {
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(kt::writeFile(home + "/.config/Kelvrin/Kelvrin.conf", "[General]\nappLang=en\n"));
+        const double now = QDateTime::currentSecsSinceEpoch();
+        for (const char* folder : {"/.cache/pip", "/.cache/google-chrome", "/.cache/huggingface/hub"}) {
+            QVERIFY(kt::makeSizedFile(home + folder + "/blob", 60 * 1048576));
+            QVERIFY(kt::setMtime(home + folder, now - 5 * 86400.0));
+        }
+        for (const char* project : {"/src/api", "/projects/web"}) {
+            QVERIFY(kt::makeSizedFile(home + project + "/node_modules/blob", 60 * 1048576));
+            QVERIFY(kt::writeFile(home + project + "/package.json", "{}"));
+            QVERIFY(kt::setMtime(home + project + "/package.json", now - 90 * 86400.0));
+        }
+        const Run r = runKelvrin(home, {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        const QStringList list = r.lines.filter(QRegularExpression("^   · (Clean|List only) · "));
+        for (const char* title : {" · Cache pip", " · Browser cache Chrome", " · node_modules api",
+                                  " · node_modules web", " · Hugging Face models — ~/.cache/huggingface/hub"})
+            QVERIFY2(list.filter(QString::fromUtf8(title)).size() == 1,
+                     qPrintable(title + ("\n" + list.join('\n'))));
+        QVERIFY(list.filter("Cache huggingface").isEmpty());
+        QVERIFY(list.filter(QRegularExpression("^   · Clean · .* · Cache pip$")).size() == 1);
+    }
+
     // A history or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock another
     // process holds, costs --snapshot --plan no time: it prints its sections as usual.
     void planSurvivesHostileHistory_data() {

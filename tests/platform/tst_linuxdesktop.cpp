@@ -194,6 +194,20 @@ private slots:
         QCOMPARE(found, folder.startsWith('~') ? home + folder.mid(1) : folder);
     }
 
+    // ~/Developer and the Linux project folders that exist, each folder once.
+    void developerFolders() {
+        QTemporaryDir dir;
+        const QString home = dir.path();
+        for (const char* name : {"repos", "src", "Developer", "Projects", "projects"})
+            QVERIFY(QDir().mkpath(home + "/" + name));
+        QVERIFY(QFile::link(home + "/src", home + "/code"));           // the same folder again
+        QVERIFY(kt::writeFile(home + "/dev", "a file, not a folder")); // not a folder
+        QVERIFY(QFile::link(home + "/gone", home + "/git"));           // leads nowhere
+        QCOMPARE(kv::platform::developerFolders(home),
+                 (QStringList{home + "/Developer", home + "/src", home + "/projects", home + "/Projects",
+                              home + "/repos"}));
+    }
+
     void parsing_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("path"); // empty: ignored

@@ -725,6 +725,42 @@ private slots:
         if (include) QCOMPARE(why->safety, kv::ItemSafety::safe);
     }
 
+    // The Linux project folders are searched as ~/Developer is; one reached twice counts once.
+    void projectFolders_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("link"); // another name for a folder, or none
+        for (const char* name :
+             {"Developer", "src", "projects", "Projects", "code", "dev", "workspace", "git", "repos"})
+            QTest::newRow(name) << name << "";
+        QTest::newRow("~/code is a link to ~/src") << "src"
+                                                   << "code";
+        QTest::newRow("a project of ~/src linked into ~/git") << "src"
+                                                              << "git/shop";
+    }
+    void projectFolders() {
+        QFETCH(QString, folder);
+        QFETCH(QString, link);
+        kst::ScriptedHome home;
+        QVERIFY(home.folder(folder + "/shop/node_modules", over, 90));
+        QVERIFY(kt::writeFile(home.file(folder + "/shop/package.json"), "{}"));
+        QVERIFY(home.age(folder + "/shop/package.json", 90));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(home.sizedFile(folder + QStringLiteral("/shop/build/Shop-%1.dmg").arg(i), 60 * kst::mib,
+                                   10 - i));
+        if (!link.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(home.file(link)).path()));
+            QVERIFY(QFile::link(home.file(link.contains('/') ? folder + "/shop" : folder), home.file(link)));
+        }
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        const QList<StorageItem> modules = kst::itemsOf(items, QStringLiteral("node_modules"));
+        QCOMPARE(modules.size(), 1);
+        QCOMPARE(modules.first().path, home.file(folder + "/shop/node_modules"));
+        QVERIFY(modules.first().include);
+        const QList<StorageItem> installers = kst::itemsOf(items, QStringLiteral("옛 설치 파일"));
+        QCOMPARE(titlesOf(installers), QStringList{"Shop-0.dmg"});
+        QVERIFY(installers.first().include);
+    }
+
     // Names that are not UTF-8 for the installer walk: such a build holds its place among the
     // newest of its kind but is never listed, so the build moved is always the one named.
     void installerNamesThatAreNotText_data() {
