@@ -55,6 +55,7 @@ struct Scan {
     double now = 0;
     QString psText;
     QString devicesDir;
+    QStringList developerFolders; // ~/Developer and the Linux project folders that exist
     QSet<QString> unavailable;
     qint64 keep = 2;
     QList<StorageItem> items;
@@ -92,6 +93,18 @@ double usedAt(const QString& dir, const QStringList& subpaths, double now) {
 
 bool existsAt(const QString& path) {
     return QFileInfo::exists(path);
+}
+
+// Whether a file name read from the disk survives the trip to text and back. One that does not
+// (bytes that are not UTF-8) would be named by a text that leads to another file, or to none:
+// such entries are never listed.
+bool isNameable(const char* name) {
+    const char* c = name;
+    while (*c && static_cast<unsigned char>(*c) < 0x80)
+        ++c;
+    if (!*c) return true;
+    const QByteArray bytes(name);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
 }
 
 // ---- device.plist
@@ -277,32 +290,39 @@ void androidDevices(Scan& s) {
 
 // ---- Categories 9 to 15: caches and files.
 
-QSet<QString> browserRoots() {
+// The first folder of each cache folder of the table: the Mac's under ~/Library/Caches, or
+// Linux's under the cache folder.
+QSet<QString> browserRoots(QString BrowserCache::*folder) {
     QSet<QString> roots;
     for (const BrowserCache& row : browserCacheTable()) {
-        const QStringList parts = row.cacheFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList parts = (row.*folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (!parts.isEmpty()) roots.insert(parts.first());
     }
     return roots;
 }
 
 void browserCaches(Scan& s) {
+    const QString linuxCaches = platform::cacheFolder(home);
     for (const BrowserCache& row : browserCacheTable()) {
-        const QString path = home + QStringLiteral("/Library/Caches/") + row.cacheFolder;
-        if (!existsAt(path)) continue;
-        const bool closed = isAppNotRunning(row.appName, s.psText, s.runningExes());
-        s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now), true,
-              closed,
-              closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
-                     : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        for (const QString& path :
+             {row.cacheFolder.isEmpty() ? QString()
+                                        : home + QStringLiteral("/Library/Caches/") + row.cacheFolder,
+              row.linuxCacheFolder.isEmpty() ? QString()
+                                             : linuxCaches + QLatin1Char('/') + row.linuxCacheFolder}) {
+            if (path.isEmpty() || !existsAt(path)) continue;
+            const bool closed = !isBrowserRunning(row, s.runningExes());
+            s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now),
+                  true, closed,
+                  closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
+                         : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        }
     }
 }
 
-void appCaches(Scan& s) {
-    static const QSet<QString> roots = browserRoots();
-    for (const QString& entry : listChildren(home + QStringLiteral("/Library/Caches"))) {
+void appCachesIn(Scan& s, const QString& folder, const QSet<QString>& skipped) {
+    for (const QString& entry : listChildren(folder)) {
         const QString name = lastPathComponent(entry);
-        if (roots.contains(name) && name != QLatin1String("Google")) continue;
+        if (skipped.contains(name)) continue;
         const bool dev = isDevCacheName(name);
         const bool xcodeBusy =
             name == QLatin1String("com.apple.dt.Xcode") && s.psText.contains(QLatin1String("/Xcode.app/"));
@@ -318,6 +338,21 @@ void appCaches(Scan& s) {
     }
 }
 
+void appCaches(Scan& s) {
+    // The browsers' folders are their own category; Google's holds more than Chrome's cache.
+    static const QSet<QString> macSkipped = [] {
+        QSet<QString> roots = browserRoots(&BrowserCache::cacheFolder);
+        roots.remove(QStringLiteral("Google"));
+        return roots;
+    }();
+    // The downloaded AI models there are the AI models' category, never a cache.
+    static const QSet<QString> linuxSkipped =
+        browserRoots(&BrowserCache::linuxCacheFolder) +
+        QSet<QString>{QStringLiteral("huggingface"), QStringLiteral("lm-studio")};
+    appCachesIn(s, home + QStringLiteral("/Library/Caches"), macSkipped);
+    appCachesIn(s, platform::cacheFolder(home), linuxSkipped);
+}
+
 void xcodeUserData(Scan& s) {
     for (const QString& entry : listChildren(home + QStringLiteral("/Library/Developer/Xcode/UserData"))) {
         const QString name = lastPathComponent(entry);
@@ -330,13 +365,13 @@ void xcodeUserData(Scan& s) {
     }
 }
 
-// The recursive walk of the developer folder for installer builds.
+// The recursive walk of a developer folder for installer builds.
 class InstallerWalk {
 public:
     InstallerWalk(const QString& devDir, double now) : devDir_(devDir), now_(now) {}
 
     QList<FileCand> run() {
-        walk(QFile::encodeName(devDir_), 1);
+        walk(QFile::encodeName(devDir_), 1, true);
         return candidates_;
     }
 
@@ -364,7 +399,8 @@ private:
                                    "xcodeproj", "xcworkspace", "playground", "dSYM", "pkg", "mpkg"});
     }
 
-    void walk(const QByteArray& dir, int depth) {
+    // nameable: every name on the way to dir survives the trip to text.
+    void walk(const QByteArray& dir, int depth, bool nameable) {
         DIR* d = ::opendir(dir.constData());
         if (!d) return;
         while (const dirent* e = ::readdir(d)) {
@@ -377,15 +413,17 @@ private:
                 isDir = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
             }
             if (isDir) {
-                if (!isSkippedFolder(name) && depth < 7 && !isPackage(name)) walk(path, depth + 1);
+                if (!isSkippedFolder(name) && depth < 7 && !isPackage(name))
+                    walk(path, depth + 1, nameable && isNameable(name));
                 continue;
             }
-            if (hasExtension(name, {"dmg", "aab", "apk", "ipa", "pkg"})) consider(path);
+            if (hasExtension(name, {"dmg", "aab", "apk", "ipa", "pkg"}))
+                consider(path, nameable && isNameable(name));
         }
         ::closedir(d);
     }
 
-    void consider(const QByteArray& nativePath) {
+    void consider(const QByteArray& nativePath, bool nameable) {
         const QString path = QFile::decodeName(nativePath);
         if (!isInsideBuildOutputDir(path) || isProtectedTarget(path, home)) return;
         double mtime = now_;
@@ -397,7 +435,10 @@ private:
         }
         const QStringList rel = path.mid(devDir_.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QString project = rel.isEmpty() ? QString() : rel.first();
-        candidates_.append(FileCand{path, duplicateKey(project, lastPathComponent(path)), mtime, bytes});
+        // A build whose name is not text still counts among the newest of its kind, so an older
+        // one is not kept in its place; it is never listed, since no text names it.
+        candidates_.append(FileCand{nameable ? path : QString(),
+                                    duplicateKey(project, lastPathComponent(path)), mtime, bytes});
     }
 
     QString devDir_;
@@ -406,18 +447,21 @@ private:
 };
 
 void oldInstallers(Scan& s) {
-    const QList<FileCand> cands = InstallerWalk(home + QStringLiteral("/Developer"), s.now).run();
-    for (const FileCand& c : olderVersionCandidates(cands, s.keep, s.now)) {
-        const bool delivered = c.path.contains(QLatin1String("/_upload/")) ||
-                               c.path.contains(QStringLiteral("/업로드/")) ||
-                               c.path.contains(QLatin1String("/_deliver/"));
-        if (delivered) {
-            s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, false, false,
-                  QStringLiteral("올린 서명 파일 — 되살릴 수 없어 목록만(기본 비움 아님)"), c.bytes);
-        } else {
-            s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, true, true,
-                  QStringLiteral("같은 앱 최근 ") + QString::number(s.keep) + QStringLiteral("개만 남김"),
-                  c.bytes);
+    for (const QString& devDir : s.developerFolders) {
+        const QList<FileCand> cands = InstallerWalk(devDir, s.now).run();
+        for (const FileCand& c : olderVersionCandidates(cands, s.keep, s.now)) {
+            if (c.path.isEmpty()) continue;
+            const bool delivered = c.path.contains(QLatin1String("/_upload/")) ||
+                                   c.path.contains(QStringLiteral("/업로드/")) ||
+                                   c.path.contains(QLatin1String("/_deliver/"));
+            if (delivered) {
+                s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, false, false,
+                      QStringLiteral("올린 서명 파일 — 되살릴 수 없어 목록만(기본 비움 아님)"), c.bytes);
+            } else {
+                s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, true, true,
+                      QStringLiteral("같은 앱 최근 ") + QString::number(s.keep) + QStringLiteral("개만 남김"),
+                      c.bytes);
+            }
         }
     }
 }
@@ -427,10 +471,12 @@ void nodeModules(Scan& s) {
                                         QStringLiteral(".git/index"), QStringLiteral(".git/HEAD")};
     const QString nm = QStringLiteral("/node_modules");
     QStringList candidates;
-    for (const QString& p : listChildren(home + QStringLiteral("/Developer"))) {
-        if (existsAt(p + nm)) candidates.append(p + nm);
-        for (const QString& q : listChildren(p)) {
-            if (!q.contains(nm) && existsAt(q + nm)) candidates.append(q + nm);
+    for (const QString& devDir : s.developerFolders) {
+        for (const QString& p : listChildren(devDir)) {
+            if (existsAt(p + nm)) candidates.append(p + nm);
+            for (const QString& q : listChildren(p)) {
+                if (!q.contains(nm) && existsAt(q + nm)) candidates.append(q + nm);
+            }
         }
     }
     for (const QString& candidate : candidates) {
@@ -455,8 +501,9 @@ void downloads(Scan& s) {
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d) return;
     QStringList names;
-    while (const dirent* e = ::readdir(d))
-        names.append(QFile::decodeName(e->d_name));
+    while (const dirent* e = ::readdir(d)) {
+        if (isNameable(e->d_name)) names.append(QFile::decodeName(e->d_name));
+    }
     ::closedir(d);
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("_sv"))) continue;
@@ -530,12 +577,28 @@ void sizeItems(Scan& s) {
 
 QList<StorageItem> finalPass(const Scan& s) {
     QList<StorageItem> result;
+    QSet<QString> seen;
     for (StorageItem item : s.items) {
-        if (item.isFilePath() && isProtectedTarget(item.path, home)) continue;
+        if (item.isFilePath()) {
+            if (isProtectedTarget(item.path, home)) continue;
+            // What the move checks the path against later, and a folder reached twice through
+            // links counts once.
+            item.realPath = resolvedPath(item.path);
+            if (!item.realPath.isEmpty()) {
+                if (seen.contains(item.realPath)) continue;
+                seen.insert(item.realPath);
+            }
+        }
         if (item.bytes < minimumBytes) continue;
         if (item.include && s.age(item.lastUsed) <= 1) {
             item.include = false;
             item.note = QStringLiteral("24시간 안에 씀 — 기본 제외");
+        }
+        // The cleanup never takes what lies outside the home folder, nor what it cannot check
+        // again at the move; the list says so.
+        if (item.include && trashCheck(item, home) != TrashCheck::allowed) {
+            item.include = false;
+            item.note = QStringLiteral("홈 폴더 밖이거나 확인할 수 없는 경로 — 목록만");
         }
         result.append(item);
     }
@@ -553,7 +616,7 @@ QStringList listChildren(const QString& dir) {
     DIR* d = ::opendir(native.constData());
     if (!d) return result;
     while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.' || !isNameable(e->d_name)) continue;
         result.append(dir + QLatin1Char('/') + QFile::decodeName(e->d_name));
     }
     ::closedir(d);
@@ -588,6 +651,7 @@ QList<StorageItem> scan(qint64 keepInstallers) {
     // Every command line, one a line, as a process listing would print them.
     s.psText = platform::commandLines().join(QLatin1Char('\n'));
     s.devicesDir = home + QStringLiteral("/Library/Developer/CoreSimulator/Devices");
+    s.developerFolders = platform::developerFolders(home);
 
     xcodeBuildCaches(s);
     xcodeArchives(s);

@@ -215,7 +215,6 @@ private slots:
         QTest::addColumn<bool>("prefixExpected");
         // --menu wins over --snapshot: no snapshot line comes first.
         QTest::newRow("menu over snapshot") << QStringList{"--snapshot", "--menu"} << "단계: " << false;
-        QTest::newRow("clean with a kind wins") << QStringList{"--menu", "--clean", "Sims"} << "모르는 종류: Sims" << true;
         QTest::newRow("clean's kind is the next word") << QStringList{"--clean", "--snapshot"} << "모르는 종류: --snapshot" << true;
     }
     void modeChoice() {
@@ -288,6 +287,33 @@ private slots:
         QCOMPARE(r.lines.filter(QRegularExpression("^저장 공간 찾기\\(크기 큰 순\\) 비울 수 있는 합계 0KB, 목록 전체 0KB$")).size(), 1);
         // Measuring writes no history; only cleanups and the app do.
         QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
+    }
+
+    // The Linux places: caches in ~/.cache (its AI models stay models) and projects in ~/src and
+    // ~/projects.
+    void planListsTheLinuxFolders() {
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(kt::writeFile(home + "/.config/Kelvrin/Kelvrin.conf", "[General]\nappLang=en\n"));
+        const double now = QDateTime::currentSecsSinceEpoch();
+        for (const char* folder : {"/.cache/pip", "/.cache/google-chrome", "/.cache/huggingface/hub"}) {
+            QVERIFY(kt::makeSizedFile(home + folder + "/blob", 60 * 1048576));
+            QVERIFY(kt::setMtime(home + folder, now - 5 * 86400.0));
+        }
+        for (const char* project : {"/src/api", "/projects/web"}) {
+            QVERIFY(kt::makeSizedFile(home + project + "/node_modules/blob", 60 * 1048576));
+            QVERIFY(kt::writeFile(home + project + "/package.json", "{}"));
+            QVERIFY(kt::setMtime(home + project + "/package.json", now - 90 * 86400.0));
+        }
+        const Run r = runKelvrin(home, {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        const QStringList list = r.lines.filter(QRegularExpression("^   · (Clean|List only) · "));
+        for (const char* title : {" · Cache pip", " · Browser cache Chrome", " · node_modules api",
+                                  " · node_modules web", " · Hugging Face models — ~/.cache/huggingface/hub"})
+            QVERIFY2(list.filter(QString::fromUtf8(title)).size() == 1,
+                     qPrintable(title + ("\n" + list.join('\n'))));
+        QVERIFY(list.filter("Cache huggingface").isEmpty());
+        QVERIFY(list.filter(QRegularExpression("^   · Clean · .* · Cache pip$")).size() == 1);
     }
 
     // A history, settings or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock
@@ -415,7 +441,6 @@ private slots:
         QTest::newRow("trailing comma filters by the other word") << QStringList{"--only", "빌드,"} << true << false;
         QTest::newRow("empty word") << QStringList{"--only", ""} << false << false;
         QTest::newRow("only a comma") << QStringList{"--only", ","} << false << false;
-        QTest::newRow("--only last is no filter") << QStringList{"--only"} << true << true;
         QTest::newRow("an English word") << QStringList{"--only", "gradle"} << false << false;
         QTest::newRow("one word matches, one does not") << QStringList{"--only", "기기 지원,derived"} << false << true;
     }
@@ -497,6 +522,44 @@ private slots:
             plan.lines.filter(QRegularExpression("^계획 \\[휴지통 비우기\\] 메모리 0KB 디스크 0KB")).size(),
             1);
         QVERIFY(plan.lines.filter("영구 삭제").isEmpty());
+    }
+
+    // The cleanup does nothing with an argument it does not take, or an --only without its words:
+    // one line on standard error names it, and the exit status is 2.
+    void argumentsItDoesNotTakeStopIt_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("--only=WORD") << QStringList{"--clean", "storage", "--only=node_modules"}
+                                     << "--only=node_modules";
+        QTest::newRow("--only last") << QStringList{"--clean", "storage", "--only"} << "--only";
+        QTest::newRow("--only before another option")
+            << QStringList{"--clean", "storage", "--only", "--dry-run"} << "--only";
+        QTest::newRow("--dry-run") << QStringList{"--clean", "storage", "--dry-run"} << "--dry-run";
+        QTest::newRow("before --clean") << QStringList{"-n", "--clean", "storage"} << "-n";
+        QTest::newRow("a second --only")
+            << QStringList{"--clean", "storage", "--only", "빌드", "--only", "기기"} << "--only";
+        QTest::newRow("a word too many")
+            << QStringList{"--clean", "storage", "node_modules"} << "node_modules";
+        QTest::newRow("another kind") << QStringList{"--clean", "procs", "--dry-run"} << "--dry-run";
+        // --clean with a kind wins over the other modes, and takes none of their words.
+        QTest::newRow("--menu beside it") << QStringList{"--menu", "--clean", "Sims"} << "--menu";
+    }
+    void argumentsItDoesNotTakeStopIt() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const Run r = runKelvrin(home, args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.lines.isEmpty(), qPrintable(r.lines.join('\n')));
+        const QStringList errorLines = r.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 1);
+        QVERIFY2(errorLines[0].contains(named) && errorLines[0].contains("아무것도 하지 않았습니다"),
+                 qPrintable(errorLines[0]));
+        QVERIFY(QFileInfo::exists(derivedData(home)));
+        QVERIFY(QFileInfo::exists(deviceSupport(home)));
+        QVERIFY(historyKinds(home).isEmpty());
     }
 
     // A cleanup whose record cannot be written does its work, prints its results, then says the
