@@ -54,14 +54,12 @@ const QHash<QString, QString>& friendlyProcessNames() {
 
 const QList<InstallPlace>& installPlaces() {
     static const QList<InstallPlace> places{
+        // Google Chrome only: Chromium is an app of its own name.
         {QStringLiteral("chrome"),
          {QStringLiteral("Google Chrome")},
          {QStringLiteral("/opt/google/chrome/"), QStringLiteral("/opt/google/chrome-beta/"),
-          QStringLiteral("/opt/google/chrome-unstable/"), QStringLiteral("/usr/lib/chromium/"),
-          QStringLiteral("/usr/lib/chromium-browser/"), QStringLiteral("/snap/chromium/"),
-          QStringLiteral("/org.chromium.Chromium/"), QStringLiteral("/com.google.Chrome/")},
-         {QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
-          QStringLiteral("Chromium Web Browser")},
+          QStringLiteral("/opt/google/chrome-unstable/"), QStringLiteral("/com.google.Chrome/")},
+         {QStringLiteral("Google Chrome")},
          {}},
         // The emulator runs from the SDK's emulator folder on both systems.
         {QStringLiteral("android"),
