@@ -90,7 +90,7 @@ Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, boo
     }
 
     const bool footprintsDue = top && now - st.lastFootprintRun > footprintInterval;
-    QList<platform::ProcEntry> entries = platform::listProcesses(footprintsDue);
+    QList<platform::ProcEntry> entries = platform::listProcesses(footprintsDue, needsCpuHistory);
     if (footprintsDue) takeFootprints(st, entries);
 
     QList<ProcInfo> procs;
@@ -104,7 +104,10 @@ Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, boo
         p.cpuSec = e.cpuSec;
         p.comm = std::move(e.comm);
         p.args = std::move(e.args);
-        p.footprint = st.footprints.value(e.pid, 0);
+        p.appUnit = std::move(e.appUnit);
+        // The measured footprint where there is one, else what the process holds for itself: its
+        // resident size would count every shared library's pages once per process again.
+        p.footprint = st.footprints.value(e.pid, static_cast<double>(e.privateKB.value_or(0)) * 1024.0);
         p.startTicks = e.startTicks;
         p.uid = e.uid;
         procs.append(std::move(p));
@@ -174,7 +177,7 @@ QList<qint32> Snapshot::queuePids() const {
 double Snapshot::groupBytes(Group group) const {
     double total = 0;
     for (const ProcInfo& p : procs)
-        if (classifyProcess(p.comm, p.args).group == group) total += p.memBytes();
+        if (classifyProcess(p.comm, p.args, p.appUnit).group == group) total += p.memBytes();
     return total;
 }
 
