@@ -69,6 +69,12 @@ private slots:
                   kt::ProcessExtra::inUnit(terminal + "vte-spawn-5a1b.scope"));
         d.process(2008, "/usr/bin/sleep", 1 * MB, {}, 1,
                   kt::ProcessExtra::inUnit("app-gnome-org.gnome.Terminal-2000.scope"));
+        d.process(2010, "/usr/bin/make", 1 * MB, {}, 2006,
+                  kt::ProcessExtra::inUnit(terminal + "vte-spawn-5a1b.scope"));
+        d.process(2011, "/usr/bin/python3", 1 * MB, QByteArray("python3\0helper.py\0", 18), 2005,
+                  kt::ProcessExtra::inUnit(terminal + "gnome-terminal-server.service"));
+        d.process(2012, "/usr/bin/python3", 1 * MB, QByteArray("python3\0tool.py\0", 16), 1,
+                  kt::ProcessExtra::inUnit("app-gnome-org.gnome.Terminal-2001.scope"));
         d.process(2009, "/usr/bin/redis-check-rdb", 700 * MB,
                   QByteArray("/usr/bin/redis-server 127.0.0.1:6379\0", 38), 1,
                   kt::ProcessExtra::named("redis-server"));
@@ -162,8 +168,12 @@ private slots:
                                            << "/usr/lib/chromium";
         QTest::newRow("the terminal server, by its app's slice") << 2005 << "Terminal"
                                                                  << "/usr/bin/gnome-terminal";
-        QTest::newRow("a shell in a terminal tab") << 2006 << "Terminal"
-                                                   << "/usr/bin/gnome-terminal";
+        // What a user starts inside an app is not the app's: the Mac's Terminal.app holds none of it.
+        QTest::newRow("a shell in a terminal tab") << 2006 << background << "";
+        QTest::newRow("a build run from that shell") << 2010 << background << "";
+        QTest::newRow("an interpreter the app started for a helper") << 2011 << background << "";
+        QTest::newRow("an interpreter that is the app the desktop started") << 2012 << "Terminal"
+                                                                             << "/usr/bin/gnome-terminal";
         QTest::newRow("an app started from the terminal keeps its name") << 2007 << "Firefox"
                                                                          << "/usr/lib/firefox";
         QTest::newRow("a program in an app's scope") << 2008 << "Terminal"
