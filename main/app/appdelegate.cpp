@@ -127,6 +127,7 @@ AppDelegate::Hooks completed(AppDelegate::Hooks h) {
     if (!h.notify) h.notify = notify;
     if (!h.uptime) h.uptime = [] { return Clock::now() - bootTime(); };
     if (!h.registerLoginItem) h.registerLoginItem = registerLoginItem;
+    if (!h.trayAvailable) h.trayAvailable = &StatusItem::trayAvailableNow;
     return h;
 }
 
@@ -144,7 +145,7 @@ AppDelegate::AppDelegate(bool headless, Hooks hooks)
     : hooks_(completed(std::move(hooks))), headless_(headless), snap_(defaultSnapshot()),
       alerts_(hooks_.alertHooks), dash_(new DashStore(this)), alive_(std::make_shared<bool>(true)),
       work_(std::make_unique<WorkQueue>(QStringLiteral("sarvetta.sample"))) {
-    item_ = new StatusItem(!headless_ && hooks_.tray, this);
+    item_ = new StatusItem(!headless_ && hooks_.tray, hooks_.trayAvailable, this);
     if (!headless_)
         menu_ = new StatusMenu(
             [this](MenuCommand command, int tag) {
@@ -235,9 +236,13 @@ void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch) {
             if (menu_ && !menu_->menu()->isVisible()) menu_->menu()->popup(QCursor::pos());
         });
     }
-    const bool tray = item_->trayAvailable();
-    if (!headless_ && !tray)
+    // Without a tray the item is nowhere to be seen: the window opens and says so (once, until it
+    // closes). A tray that comes later still gets the item, as Qt adds it then.
+    const bool tray = hooks_.trayAvailable();
+    if (!headless_ && !tray) {
         log(QStringLiteral("시스템 트레이 없음: 상태 아이콘 없이 실행하고 대시보드를 엽니다"));
+        dash_->setTrayNote(true);
+    }
 
     if (!defaults::boolValue(QStringLiteral("loginRegistered"))) {
         hooks_.registerLoginItem(QCoreApplication::applicationFilePath());
@@ -293,6 +298,7 @@ void AppDelegate::logStatusItemWindow() {
 
 void AppDelegate::refresh(bool force) {
     if (headless_) return;
+    if (dash_->trayNote() && hooks_.trayAvailable()) dash_->setTrayNote(false); // the item shows now
     const bool visible = dashboardVisible();
     const double now = Clock::now();
     const Level mem = pressureLevel(snap_.kernel, snap_.swapoutRecent);
@@ -487,6 +493,7 @@ void AppDelegate::dashboardWillClose(QPointer<DashboardWindow> closed) {
     dash_->setHistory({});
     dash_->setCleanLog({});
     dash_->setRows({});
+    dash_->setTrayNote(false); // said once
     // The history went with the window: the next opening reads it again at once.
     dash_->historyAt = QDateTime();
     scheduleTimer(false);

@@ -70,6 +70,7 @@ public:
         double runPause = 15; // seconds between a cleanup's runs and its measurement
         int markCheckedDelayMs = 2000;
         bool tray = true; // show the status item in the system tray
+        std::function<bool()> trayAvailable; // whether the desktop has a tray right now
     };
 
     explicit AppDelegate(bool headless = false);

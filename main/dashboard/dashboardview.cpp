@@ -1,9 +1,11 @@
 #include "dashboard/dashboardview.h"
 
+#include "core/text/text.h"
 #include "dashboard/appspage.h"
 #include "dashboard/guidepage.h"
 #include "dashboard/historypage.h"
 #include "dashboard/overviewpage.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/plansheet.h"
 #include "dashboard/settingspage.h"
 #include "dashboard/style.h"
@@ -12,6 +14,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -47,6 +50,33 @@ void fillBackground(QWidget* widget, const QColor& color) {
 }
 
 } // namespace
+// Said in the window when the desktop shows no tray icon: where the item went, how the window
+// comes back and how the program ends, as closing the window does not end it.
+QWidget* makeTrayNote() {
+    auto* note = new QFrame;
+    note->setObjectName(QStringLiteral("trayNote"));
+    note->setStyleSheet(QStringLiteral("QFrame#trayNote { background: %1; border-radius: 10px; }")
+                            .arg(ui::withAlpha(ui::accent(), 0.1).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(note);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setPixmap(
+        symbolPixmap(QStringLiteral("menubar.rectangle"), ui::accent(), 16, note->devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* text = plainTextLabel(
+        L(QStringLiteral("이 데스크톱은 트레이 아이콘을 보여 주지 않아 Kelvrin 창을 열었습니다. 창을 닫아도 "
+                         "Kelvrin은 계속 실행되며, kelvrin을 다시 실행하면 창이 다시 열립니다. 끝내려면 이 "
+                         "창에서 Ctrl+Q를 누르세요."),
+          QStringLiteral("This desktop shows no tray icons, so Kelvrin opened its window. Closing it keeps "
+                         "Kelvrin running; start kelvrin again to bring the window back. To quit, press "
+                         "Ctrl+Q here.")),
+        ui::font(13), ui::primary(), true);
+    text->setObjectName(QStringLiteral("trayNoteText"));
+    row->addWidget(text, 1);
+    return note;
+}
+
 
 QList<DashPage>& registeredDashPages(); // dashhooks.cpp
 
@@ -135,6 +165,11 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
     host_->setContentsMargins(0, 0, 0, 0);
     host_->setSpacing(0);
     split->addWidget(detail);
+    trayNote_ = new QWidget;
+    auto* noteMargins = new QVBoxLayout(trayNote_);
+    noteMargins->setContentsMargins(30, 16, 30, 0);
+    noteMargins->addWidget(makeTrayNote());
+    host_->addWidget(trayNote_);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({sidebarIdeal, 10000});
@@ -148,6 +183,7 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
 DashboardView::~DashboardView() = default;
 
 QListWidget* DashboardView::makeList(const QList<DashTab>& order) {
+    trayNote_->setVisible(store_->trayNote());
     auto* list = new QListWidget;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFrameShape(QFrame::NoFrame);
@@ -181,6 +217,8 @@ void DashboardView::onField(const QString& name) {
 
 // Both lists show the one page the store names: its row in one list, nothing in the other.
 void DashboardView::syncSidebar() {
+    } else if (name == u"trayNote") {
+        trayNote_->setVisible(store_->trayNote());
     syncing_ = true;
     const int selected = static_cast<int>(store_->selection());
     for (QListWidget* list : {mainList_, lowerList_}) {

@@ -60,6 +60,7 @@ private:
     QListWidget* mainList_ = nullptr;
     QListWidget* lowerList_ = nullptr;
     QWidget* divider_ = nullptr;
+    QWidget* trayNote_ = nullptr;
     QVBoxLayout* host_ = nullptr;
     QPointer<QWidget> page_;
     std::optional<DashTab> pageTab_;

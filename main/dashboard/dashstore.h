@@ -160,6 +160,8 @@ public:
     KV_STORE_FIELD(QList<DashRow>, rows, setRows, {})
     KV_STORE_FIELD(QList<HistPoint>, history, setHistory, {})
     KV_STORE_FIELD(QList<CleanRec>, cleanLog, setCleanLog, {})
+    // The desktop shows no tray icon: the window says so, and how to open it again.
+    KV_STORE_FIELD(bool, trayNote, setTrayNote, false)
 
 public:
     // When history and cleanLog were last read (a plain field: setting it announces nothing).

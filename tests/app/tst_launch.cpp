@@ -5,6 +5,7 @@
 
 #include "app/appdelegate.h"
 #include "app/autostart.h"
+#include "app/dashwindow.h"
 #include "app/relaunch.h"
 #include "app/statusitem.h"
 #include "app/welcome.h"
@@ -242,6 +243,59 @@ private slots:
         QCOMPARE(f.registrations, 1);
         QVERIFY(!again.dashWindow());
         QCOMPARE(f.alerts.size(), 1);
+    }
+
+    // Without a tray the window opens, soon after boot too, and says once, in it, where the item
+    // went and how the window comes back; a tray that turns up later takes over from the note.
+    void withoutATrayTheWindowOpensAndSaysSoOnce() {
+        Fakes f;
+        f.uptime = 10;
+        bool trayThere = false;
+        f.hooks.trayAvailable = [&trayThere] { return trayThere; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QTRY_VERIFY_WITH_TIMEOUT(d.dashboardVisible(), 3000);
+        const auto noteShown = [&d] {
+            auto* note = d.dashWindow() ? d.dashWindow()->findChild<QLabel*>("trayNoteText") : nullptr;
+            return note && note->isVisibleTo(d.dashWindow());
+        };
+        QVERIFY(noteShown());
+        const QString text = d.dashWindow()->findChild<QLabel*>("trayNoteText")->text();
+        QVERIFY2(text.contains("shows no tray icons") && text.contains("start kelvrin again") &&
+                     text.contains("Ctrl+Q"),
+                 qPrintable(text));
+        d.dashWindow()->resize(1120, 760);
+        QCoreApplication::processEvents();
+        QVERIFY(at::saveWidget(d.dashWindow(), "window-without-tray"));
+
+        // Closed and opened again: it was said.
+        d.dashWindow()->close();
+        QTRY_VERIFY(!d.dashWindow());
+        d.showDashboard();
+        QVERIFY(d.dashboardVisible());
+        QVERIFY(!noteShown());
+    }
+
+    void aTrayThatComesLaterEndsTheNote() {
+        Fakes f;
+        bool trayThere = false;
+        f.hooks.trayAvailable = [&trayThere] { return trayThere; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QVERIFY(d.dash()->trayNote());
+        trayThere = true;
+        d.refresh(false); // the next tick
+        QVERIFY(!d.dash()->trayNote());
+    }
+
+    void withATrayNothingIsSaid() {
+        Fakes f;
+        f.hooks.trayAvailable = [] { return true; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QVERIFY(!d.dash()->trayNote());
+        QTRY_VERIFY_WITH_TIMEOUT(d.dashboardVisible(), 3000);
+        QVERIFY(!d.dashWindow()->findChild<QLabel*>("trayNoteText")->isVisibleTo(d.dashWindow()));
     }
 
     void theBusyHookFollowsTheOptimizer() {
