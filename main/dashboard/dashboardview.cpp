@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
@@ -49,7 +50,6 @@ void fillBackground(QWidget* widget, const QColor& color) {
     widget->setAutoFillBackground(true);
 }
 
-} // namespace
 // Said in the window when the desktop shows no tray icon: where the item went, how the window
 // comes back and how the program ends, as closing the window does not end it.
 QWidget* makeTrayNote() {
@@ -77,6 +77,7 @@ QWidget* makeTrayNote() {
     return note;
 }
 
+} // namespace
 
 QList<DashPage>& registeredDashPages(); // dashhooks.cpp
 
@@ -164,26 +165,30 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
     host_ = new QVBoxLayout(detail);
     host_->setContentsMargins(0, 0, 0, 0);
     host_->setSpacing(0);
-    split->addWidget(detail);
     trayNote_ = new QWidget;
     auto* noteMargins = new QVBoxLayout(trayNote_);
     noteMargins->setContentsMargins(30, 16, 30, 0);
     noteMargins->addWidget(makeTrayNote());
     host_->addWidget(trayNote_);
+    split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({sidebarIdeal, 10000});
+
+    // The key the tray menu shows beside Settings does the same in the window.
+    auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settingsKey, &QShortcut::activated, this, [this] { store_->setSelection(DashTab::settings); });
 
     connect(store_, &DashStore::fieldChanged, this, &DashboardView::onField);
     syncSidebar();
     syncPage();
     syncSheet();
+    trayNote_->setVisible(store_->trayNote());
 }
 
 DashboardView::~DashboardView() = default;
 
 QListWidget* DashboardView::makeList(const QList<DashTab>& order) {
-    trayNote_->setVisible(store_->trayNote());
     auto* list = new QListWidget;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFrameShape(QFrame::NoFrame);
@@ -212,13 +217,13 @@ void DashboardView::onField(const QString& name) {
         syncPage();
     } else if (name == u"pending") {
         syncSheet();
+    } else if (name == u"trayNote") {
+        trayNote_->setVisible(store_->trayNote());
     }
 }
 
 // Both lists show the one page the store names: its row in one list, nothing in the other.
 void DashboardView::syncSidebar() {
-    } else if (name == u"trayNote") {
-        trayNote_->setVisible(store_->trayNote());
     syncing_ = true;
     const int selected = static_cast<int>(store_->selection());
     for (QListWidget* list : {mainList_, lowerList_}) {

@@ -3,11 +3,13 @@
 #include "dashboard/helpbutton.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
+#include "dashboard/settingspage.h"
 #include "platform/procfs.h"
 #include "platform/userdefaults.h"
 #include "testmain.h"
 #include "testutil.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -135,6 +137,19 @@ private slots:
         store.setSelection(kv::DashTab::ai);
         QVERIFY(main->selectedItems().isEmpty());
         QCOMPARE(selectedTitles(lower), QStringList{"Ask AI"});
+    }
+
+    // Ctrl+, as the tray menu shows it for Settings, from any page of the window.
+    void theSettingsKeyOpensSettings() {
+        kv::DashStore store;
+        store.setSelection(kv::DashTab::history);
+        kv::DashboardView view(&store, [](int) {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Comma,
+                        Qt::ControlModifier);
+        QCOMPARE(store.selection(), kv::DashTab::settings);
+        QVERIFY(qobject_cast<kv::SettingsView*>(view.currentPage()));
     }
 
     void opensOnThePageTheStoreNames() {
