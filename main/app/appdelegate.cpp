@@ -305,8 +305,9 @@ void AppDelegate::refresh(bool force) {
     const TickPlan t = tickPlan(now, lastFull_, force, visible, Settings::autoKill(), mem);
     if (t.full) lastFull_ = now;
     const Snapshot previous = snap_;
+    const quint64 list = t.full ? ++listsStarted_ : listShown_;
     scheduleTimer(t.fast);
-    work_->async([this, t, previous] { sampleOnWorkQueue(t.full, t.top, previous); });
+    work_->async([this, t, previous, list] { sampleOnWorkQueue(t.full, t.top, previous, list); });
 }
 
 void AppDelegate::scheduleTimer(bool fast) {
@@ -324,15 +325,27 @@ void AppDelegate::scheduleTimer(bool fast) {
     timer_->start(fast ? 15000 : 60000);
 }
 
-void AppDelegate::sampleOnWorkQueue(bool full, bool top, const Snapshot& previous) {
+void AppDelegate::sampleOnWorkQueue(bool full, bool top, const Snapshot& previous, quint64 list) {
     const Snapshot fresh = full ? takeSample(std::nullopt, top) : takeSample(previous, false);
-    onMain([fresh](AppDelegate* d) { d->applySnapshot(fresh); });
+    onMain([fresh, list](AppDelegate* d) { d->applySnapshot(fresh, list); });
     alerts_.check(fresh);
     History::sampleIfDue(fresh);
 }
 
-void AppDelegate::applySnapshot(const Snapshot& snapshot) {
-    snap_ = snapshot;
+void AppDelegate::applySnapshot(const Snapshot& snapshot, quint64 list) {
+    if (list >= listShown_) {
+        snap_ = snapshot;
+        listShown_ = list;
+    } else {
+        // The list shown is newer: it stays, with what was measured along with it.
+        Snapshot counters = snapshot;
+        counters.procs = snap_.procs;
+        counters.rows = snap_.rows;
+        counters.tracks = snap_.tracks;
+        counters.kernelMemory = snap_.kernelMemory;
+        counters.at = snap_.at;
+        snap_ = std::move(counters);
+    }
     updateStatusItem();
 }
 
@@ -362,6 +375,7 @@ void AppDelegate::rebuildMenu() {
     if (headless_ || !menu_) {
         // No window to freeze: the fresh sample comes first, as the printout needs it.
         snap_ = takeSample(std::nullopt, false);
+        listShown_ = ++listsStarted_;
         lastFull_ = Clock::now();
         updateStatusItem();
         scheduleTimer(dashboardVisible());
@@ -377,21 +391,21 @@ void AppDelegate::rebuildMenu() {
     if (menuSampling_) return;
     menuSampling_ = true;
     QPointer<AppDelegate> self(this);
-    QThreadPool::globalInstance()->start([this, self] {
+    const quint64 list = ++listsStarted_;
+    QThreadPool::globalInstance()->start([this, self, list] {
         const Snapshot fresh = takeSample(std::nullopt, false);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, fresh] {
-                if (self) self->applyMenuSample(fresh);
+            [self, fresh, list] {
+                if (self) self->applyMenuSample(fresh, list);
             },
             Qt::QueuedConnection);
     });
 }
 
-void AppDelegate::applyMenuSample(const Snapshot& snapshot) {
+void AppDelegate::applyMenuSample(const Snapshot& snapshot, quint64 list) {
     menuSampling_ = false;
-    snap_ = snapshot;
-    updateStatusItem();
+    applySnapshot(snapshot, list);
     menuModel_ = kv::menuModel(snap_);
     if (menu_) menu_->updateModel(menuModel_);
 }

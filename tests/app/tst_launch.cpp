@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
 
@@ -175,6 +176,37 @@ private slots:
         QTRY_COMPARE(d.statusItem()->title(), QStringLiteral(" 3"));
         QCOMPARE(d.lastGaugeLevel(), 2);
         QCOMPARE(d.statusItem()->gaugeLevel(), 2);
+    }
+
+    // What is shown is the newest full measurement's: a light sample queued before the menu's
+    // full sample came back brings its counters, not the older process list it was given.
+    void aLightSampleNeverBringsBackAnOlderProcessList() {
+        double now = 1800000000;
+        kv::Clock::setForTest([&now] { return now; });
+        Fakes f;
+        f.current.procs = {at::proc(100, "/usr/bin/old-tool", 5.0 * kv::bytesPerGB)};
+        const auto full = f.hooks.sample;
+        f.hooks.sample = [&](kv::TrackTable& t, const std::optional<kv::Snapshot>& previous, bool top) {
+            if (!previous) return full(t, previous, top);
+            kv::Snapshot light = *previous;
+            light.swapUsed = 123; // a counter of this sample
+            return light;
+        };
+        kv::AppDelegate d(false, f.hooks);
+        d.refresh(false); // the first tick: full
+        QTRY_COMPARE(d.snap().procs.size(), 1);
+        QSemaphore lightMayRun;
+        d.work().async([&lightMayRun] { lightMayRun.acquire(); }); // the work queue is busy a while
+        now += 60;
+        d.refresh(false); // green and hidden: light, given the list above
+        f.current.procs = {at::proc(200, "/usr/bin/new-tool", 133 * 1048576.0),
+                           at::proc(201, "/usr/bin/other", 1e9)};
+        d.rebuildMenu(); // the menu's full sample, off the work queue
+        QTRY_COMPARE(d.snap().procs.size(), 2);
+        lightMayRun.release();
+        QTRY_COMPARE(d.snap().swapUsed, 123.0);
+        QCOMPARE(d.snap().procs.size(), 2);
+        QCOMPARE(d.snap().procs.first().pid, 200);
     }
 
     void launchDecisions_data() {
