@@ -13,6 +13,7 @@
 #include "dashboard/pagescroll.h"
 #include "dashboard/style.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,9 @@
 
 namespace kv {
 namespace {
+
+// Names the controls of the rows across a rebuild, so the focus finds its way back.
+const char* const focusKeyProperty = "kvFocusKey";
 
 QString genericExplanation() {
     return L(QStringLiteral(
@@ -166,6 +170,12 @@ void AppsView::setQuitNote(const ProcKey& key, const QString& note) {
 // The rows are made anew from the store. The old ones may be running the handler that led here
 // (a tap, the fold button), so they leave the screen now and are deleted afterwards.
 void AppsView::rebuild() {
+    // The control that has the focus is made anew too: its counterpart takes the focus over, so a
+    // refresh or a row opened with the keyboard leaves the keyboard where it was.
+    QString focusedKey;
+    const QWidget* focused = QApplication::focusWidget();
+    if (rowsBox_ && focused && rowsBox_->isAncestorOf(focused))
+        focusedKey = focused->property(focusKeyProperty).toString();
     if (rowsBox_) {
         cardBody_->removeWidget(rowsBox_);
         rowsBox_->hide();
@@ -183,6 +193,12 @@ void AppsView::rebuild() {
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     cardBody_->addWidget(box);
     rowsBox_ = box;
+    if (focusedKey.isEmpty()) return;
+    for (QWidget* w : box->findChildren<QWidget*>())
+        if (w->property(focusKeyProperty).toString() == focusedKey) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
 QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QColor& tint) {
@@ -193,6 +209,7 @@ QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QCol
     layout->setSpacing(8);
     const bool open = sel_ == row.raw;
     auto* header = new AppsHeader(row, store_->appPaths(), tint, memoryTotal_, open);
+    header->setProperty(focusKeyProperty, QStringLiteral("row ") + row.raw);
     connect(header, &AppsHeader::tapped, this, &AppsView::toggleSelection);
     layout->addWidget(header);
     if (open) layout->addWidget(detailPanel(row, position));
@@ -237,6 +254,8 @@ QWidget* AppsView::detailPanel(const DashRow& row, qsizetype position) {
                                            : localizedFormat(QStringLiteral("Show all (%d)"), total);
         auto* fold = new QPushButton(text);
         fold->setObjectName(QStringLiteral("foldButton"));
+        fold->setProperty(focusKeyProperty, QStringLiteral("fold"));
+        ui::showFocusRing(fold); // flat, with no frame to show it
         fold->setFlat(true);
         fold->setCursor(Qt::PointingHandCursor);
         fold->setFont(ui::font(12));
@@ -275,6 +294,7 @@ QWidget* AppsView::processRow(const DashProc& proc) {
     if (proc.canQuit) {
         auto* end = new QPushButton(L(QStringLiteral("끝내기"), QStringLiteral("End")));
         end->setObjectName(QStringLiteral("endButton"));
+        end->setProperty(focusKeyProperty, QStringLiteral("end %1 %2").arg(proc.pid).arg(proc.startTicks));
         end->setFont(ui::font(12));
         // The question is asked from the event loop, not from inside this button's click: a refresh
         // while it is open rebuilds the rows and deletes this button.

@@ -12,13 +12,16 @@
 #include "dashboard/symbols.h"
 #include "dashboard/tipspage.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,6 +45,20 @@ QString listStyle() {
                "QListWidget::item:hover:!selected { background: transparent; }")
         .arg(text.name(QColor::HexArgb), selected.name(QColor::HexArgb));
 }
+
+// The sidebar's rows with a ring around the row that has the keyboard's focus.
+class SidebarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto* list = qobject_cast<const QWidget*>(parent());
+        if (!(option.state & QStyle::State_HasFocus) || !list || !ui::hasKeyboardFocus(list)) return;
+        // Along the row's rounded background (its margins in listStyle).
+        ui::paintFocusRing(*painter, QRectF(option.rect).adjusted(10.5, 1.5, -10.5, -1.5), 6);
+    }
+};
 
 void fillBackground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -119,6 +136,7 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
 DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction, QList<DashPage> pages,
                              QWidget* parent)
     : QWidget(parent), store_(store), onAction_(std::move(onAction)), pages_(std::move(pages)) {
+    ui::installLook();
     setMinimumSize(1000, 560);
 
     auto* outer = new QHBoxLayout(this);
@@ -198,6 +216,9 @@ QListWidget* DashboardView::makeList(const QList<DashTab>& order) {
     list->viewport()->setAutoFillBackground(false);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
+    list->setItemDelegate(new SidebarDelegate(list));
+    ui::drawsOwnFocusRing(list);
+    list->installEventFilter(this);
     for (DashTab tab : order) {
         const bool exists =
             std::any_of(pages_.cbegin(), pages_.cend(), [tab](const DashPage& p) { return p.tab == tab; });
@@ -209,6 +230,15 @@ QListWidget* DashboardView::makeList(const QList<DashTab>& order) {
     }
     connect(list, &QListWidget::itemSelectionChanged, this, [this, list] { listSelectionChanged(list); });
     return list;
+}
+
+bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
+    // A list reached by Tab while the page shown is in the other one starts at its first row,
+    // current but not chosen: the arrows or Space choose from there.
+    auto* list = qobject_cast<QListWidget*>(watched);
+    if (event->type() == QEvent::FocusIn && list && !list->currentItem() && list->count() > 0)
+        list->setCurrentItem(list->item(0), QItemSelectionModel::NoUpdate);
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardView::onField(const QString& name) {
