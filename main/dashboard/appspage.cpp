@@ -55,8 +55,29 @@ AppsHeader::AppsHeader(const DashRow& row, const LabelPaths& appPaths, const QCo
     icon_ = groupIcon(row.raw, appPaths, tint, 18, devicePixelRatioF());
 }
 
+void AppsHeader::setTitleWidth(int width) {
+    if (width == titleWidth_) return;
+    titleWidth_ = width;
+    updateGeometry();
+    update();
+}
+
+int AppsHeader::titleWidthFor(const QStringList& titles) {
+    return textColumnWidth(titles, ui::font(14, QFont::DemiBold), titleWidth, titleWidthMax);
+}
+
+// The column, or less where the header is too narrow to give the bar its least width.
+int AppsHeader::titleRoom() const {
+    return std::max(0, std::min(titleWidth_, width() - iconCell - sizeWidth - 3 * spacing - barMinWidth));
+}
+
+QString AppsHeader::shownTitle() const {
+    return QFontMetrics(ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal))
+        .elidedText(title_, Qt::ElideRight, titleRoom());
+}
+
 qreal AppsHeader::barWidth() const {
-    return std::max(0, width() - iconCell - titleWidth - sizeWidth - 3 * spacing);
+    return std::max(0, width() - iconCell - titleRoom() - sizeWidth - 3 * spacing);
 }
 
 qreal AppsHeader::fillWidth(qreal barWidth) const {
@@ -64,11 +85,11 @@ qreal AppsHeader::fillWidth(qreal barWidth) const {
 }
 
 QSize AppsHeader::sizeHint() const {
-    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + 200, 28);
+    return QSize(iconCell + titleWidth_ + sizeWidth + 3 * spacing + 200, 28);
 }
 
 QSize AppsHeader::minimumSizeHint() const {
-    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + 60, 28);
+    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + barMinWidth, 28);
 }
 
 void AppsHeader::paintEvent(QPaintEvent*) {
@@ -80,12 +101,12 @@ void AppsHeader::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QPointF((iconCell - iconSize.width()) / 2, cy - iconSize.height() / 2), icon_);
     qreal x = iconCell + spacing;
 
-    const QFont titleFont = ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal);
-    painter.setFont(titleFont);
+    const int room = titleRoom();
+    painter.setFont(ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal));
     painter.setPen(ui::primary());
-    painter.drawText(QRectF(x, 0, titleWidth, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, titleWidth));
-    x += titleWidth + spacing;
+    painter.drawText(QRectF(x, 0, room, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     shownTitle());
+    x += room + spacing;
 
     const qreal bar = barWidth();
     MemoryRow::paintShareBar(painter, x, cy, bar, fillWidth(bar), tint_);
@@ -188,8 +209,12 @@ void AppsView::rebuild() {
     rows->setSpacing(18);
     const QColor tint = ui::levelColor(static_cast<Level>(store_->levelRaw()));
     const QList<DashRow>& all = store_->rows();
+    QStringList titles;
+    for (const DashRow& row : all)
+        titles << groupDisplayTitle(row.raw);
+    const int titleWidth = AppsHeader::titleWidthFor(titles);
     for (qsizetype i = 0; i < all.size(); ++i)
-        rows->addWidget(programRow(all[i], i, tint));
+        rows->addWidget(programRow(all[i], i, tint, titleWidth));
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     cardBody_->addWidget(box);
     rowsBox_ = box;
@@ -201,7 +226,7 @@ void AppsView::rebuild() {
         }
 }
 
-QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QColor& tint) {
+QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QColor& tint, int titleWidth) {
     auto* widget = new QWidget;
     widget->setObjectName(QStringLiteral("programRow"));
     auto* layout = new QVBoxLayout(widget);
@@ -209,6 +234,7 @@ QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QCol
     layout->setSpacing(8);
     const bool open = sel_ == row.raw;
     auto* header = new AppsHeader(row, store_->appPaths(), tint, memoryTotal_, open);
+    header->setTitleWidth(titleWidth);
     header->setProperty(focusKeyProperty, QStringLiteral("row ") + row.raw);
     connect(header, &AppsHeader::tapped, this, &AppsView::toggleSelection);
     layout->addWidget(header);

@@ -8,6 +8,7 @@
 #include "core/text/text.h"
 #include "dashboard/groupicon.h"
 #include "dashboard/helpbutton.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/scoregauge.h"
@@ -78,11 +79,7 @@ void MemoryRow::setTitleWidth(int width) {
 }
 
 int MemoryRow::titleWidthFor(const QStringList& titles) {
-    const QFontMetrics metrics(ui::font(15));
-    int widest = 0;
-    for (const QString& title : titles)
-        widest = std::max(widest, metrics.horizontalAdvance(title) + 2);
-    return std::clamp(widest, int(titleWidth), int(titleWidthMax));
+    return textColumnWidth(titles, ui::font(15), titleWidth, titleWidthMax);
 }
 
 void MemoryRow::setChosen(bool chosen, bool animated) {
