@@ -113,15 +113,26 @@ private slots:
     // looks different with the focus than without.
     void everyControlTabReachesShowsItsFocus_data() {
         QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("overviewTab");
         for (kv::DashTab tab : {kv::DashTab::overview, kv::DashTab::apps, kv::DashTab::history,
                                 kv::DashTab::settings, kv::DashTab::tips, kv::DashTab::guide})
-            QTest::newRow(qPrintable(kv::dashTabRaw(tab))) << int(tab);
+            QTest::newRow(qPrintable(kv::dashTabRaw(tab))) << int(tab) << 0;
+        QTest::newRow("storage") << int(kv::DashTab::overview) << 1;
     }
     void everyControlTabReachesShowsItsFocus() {
         QFETCH(int, tab);
+        QFETCH(int, overviewTab);
         kv::DashStore store;
         fill(store);
         store.setSelection(static_cast<kv::DashTab>(tab));
+        store.setOverviewTab(overviewTab);
+        kv::StorageItem cache;
+        cache.category = QStringLiteral("앱 캐시");
+        cache.title = QStringLiteral("캐시 pip");
+        cache.path = kv::home + QStringLiteral("/.cache/pip");
+        cache.bytes = 640 * 1048576.0;
+        cache.include = true;
+        store.setStorageItems({cache});
         kv::DashboardView view(&store, [](int) {});
         view.resize(1120, 800);
         view.show();
