@@ -107,6 +107,36 @@ std::optional<QStringList> onlyWords(const QStringList& args) {
     return args[only + 1].split(QLatin1Char(','));
 }
 
+// What the cleanup mode cannot take, said in one line: an argument that is neither its own
+// ("--clean KIND", one "--only WORDS") nor the program's name, or an "--only" without its words.
+// A cleanup given more than it understands does nothing: it would otherwise do more than asked.
+std::optional<QString> cleanupArgumentError(const QStringList& args, qsizetype clean) {
+    bool onlySeen = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (i == clean) {
+            ++i; // the kind
+            continue;
+        }
+        if (args[i] == QLatin1String("--only") && !onlySeen) {
+            onlySeen = true;
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"))) {
+                ++i;
+                continue;
+            }
+            return kv::L(QStringLiteral("--only 다음에 비울 종류가 없습니다 — 아무것도 하지 않았습니다 "
+                                        "(예: --only 그레이들,node_modules)"),
+                         QStringLiteral("--only needs the categories to clean after it — nothing was done "
+                                        "(for example --only 그레이들,node_modules)"));
+        }
+        return kv::isKorean()
+                   ? kv::fillText(QStringLiteral("--clean: 모르는 인자 %@ — 아무것도 하지 않았습니다"),
+                                  args[i])
+                   : kv::localizedFormat(
+                         QStringLiteral("--clean: argument not understood: %@ — nothing was done"), args[i]);
+    }
+    return std::nullopt;
+}
+
 bool matchesAny(const QString& category, const QStringList& words) {
     for (const QString& word : words)
         if (!word.isEmpty() && category.contains(word))
@@ -213,8 +243,13 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
-    if (cleanMode)
+    if (cleanMode) {
+        if (const std::optional<QString> error = cleanupArgumentError(args, clean)) {
+            printError(*error);
+            return 2;
+        }
         return cleanupMode(args[clean + 1], args);
+    }
 
     kv::TrackTable tracks;
     const kv::Snapshot s = measure(tracks);

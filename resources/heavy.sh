@@ -119,22 +119,38 @@ read_entry() {
     ((ENTRY_PID > 0 && ENTRY_PID <= 2147483647))
 }
 
-# A job counts while its process exists, also when it belongs to another user.
-pid_alive() {
-    kill -0 "$1" 2>/dev/null || [[ -d /proc/$1 ]]
-}
-
-# The start time of a process (field 22 of /proc/PID/stat) into REPLY; fails when it is gone.
-proc_start() {
+# The state letter and start time (fields 3 and 22 of /proc/PID/stat) into PROC_STATE and
+# PROC_START; fails when the process is gone or cannot be read.
+proc_stat() {
     local stat rest
     local -a fields
-    REPLY=
+    PROC_STATE= PROC_START=
     [[ $1 =~ ^[0-9]+$ ]] || return 1
     { IFS= read -r stat </proc/"$1"/stat; } 2>/dev/null || return 1
     # The name in parentheses may hold blanks and parentheses of its own.
     rest=${stat##*) }
     IFS=' ' read -r -a fields <<<"$rest"
-    REPLY=${fields[19]-}
+    PROC_STATE=${fields[0]-}
+    PROC_START=${fields[19]-}
+    [[ -n $PROC_STATE ]]
+}
+
+# A zombie has ended and only waits to be reaped, which may never happen where nothing reaps
+# orphans: it runs no job.
+proc_ended() {
+    proc_stat "$1" && [[ $PROC_STATE == [ZX] ]]
+}
+
+# A job counts while its process exists, also when it belongs to another user.
+pid_alive() {
+    { kill -0 "$1" 2>/dev/null || [[ -d /proc/$1 ]]; } && ! proc_ended "$1"
+}
+
+# The start time of a running process into REPLY; fails when it is gone or a zombie.
+proc_start() {
+    REPLY=
+    proc_stat "$1" && [[ $PROC_STATE != [ZX] ]] || return 1
+    REPLY=$PROC_START
     [[ -n $REPLY ]]
 }
 
@@ -232,6 +248,26 @@ state_dirs_ours() {
     local dir
     for dir in "$STATE_DIR" "$SLOTS_DIR" "$WAITING_DIR"; do
         [[ -d $dir && ! -L $dir && -O $dir ]] || return 1
+    done
+}
+
+# Makes the queue's folders that are missing, one level at a time and each only inside a folder
+# already found to be a real folder of this user, so nothing is ever made through a link. On
+# failure STATE_PROBLEM says why: "unmade" (could not be made) or "foreign" (a link, no folder,
+# or not ours).
+make_state_dirs() {
+    local dir
+    STATE_PROBLEM=
+    [[ -e $STATE_DIR || -L $STATE_DIR ]] || mkdir -p -- "${STATE_DIR%/*}" 2>/dev/null
+    for dir in "$STATE_DIR" "$SLOTS_DIR" "$WAITING_DIR"; do
+        if [[ ! -e $dir && ! -L $dir ]] && ! mkdir -- "$dir" 2>/dev/null && [[ ! -d $dir ]]; then
+            STATE_PROBLEM=unmade
+            return 1
+        fi
+        if [[ ! -d $dir || -L $dir || ! -O $dir ]]; then
+            STATE_PROBLEM=foreign
+            return 1
+        fi
     done
 }
 
@@ -385,8 +421,7 @@ unlock_queue() {
 # Takes a slot when this job's turn has come. Returns 0 with JOB_SLOT set, else sets JOB_REASON.
 try_start() {
     local LC_ALL=C entry ahead=0 free n since
-    [[ -d $SLOTS_DIR && -d $WAITING_DIR ]] || mkdir -p -- "$SLOTS_DIR" "$WAITING_DIR" 2>/dev/null
-    if ! state_dirs_ours; then
+    if ! make_state_dirs; then
         JOB_REASON="the queue folder is not usable"
         return 1
     fi
@@ -440,13 +475,13 @@ run_job() {
     local since rc reason
     JOB_NAME=$1
     shift
-    if ! mkdir -p -- "$SLOTS_DIR" "$WAITING_DIR" 2>/dev/null; then
-        printf 'heavy.sh: cannot use the queue folder %s\n' "$STATE_DIR" >&2
-        exit 125
-    fi
-    if ! state_dirs_ours; then
-        printf 'heavy.sh: leaving the queue folder %s alone: it, slots or waiting is a link or not your own folder\n' \
-            "$STATE_DIR" >&2
+    if ! make_state_dirs; then
+        if [[ $STATE_PROBLEM == unmade ]]; then
+            printf 'heavy.sh: cannot use the queue folder %s\n' "$STATE_DIR" >&2
+        else
+            printf 'heavy.sh: leaving the queue folder %s alone: it, slots or waiting is a link or not your own folder\n' \
+                "$STATE_DIR" >&2
+        fi
         exit 125
     fi
     proc_start "$$" && JOB_START=$REPLY

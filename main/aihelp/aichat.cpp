@@ -149,6 +149,7 @@ void AIChat::showOutcome(const ReplyOutcome& outcome) {
 
 void AIChat::addAttachments(const AttachPick& pick) {
     for (const AttachPick::File& file : pick.files) {
+        if (file.cancelled) continue;
         if (files_.size() >= AIGate::maxAttachments) {
             note_ = limitNote();
             emit changed();

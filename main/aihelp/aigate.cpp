@@ -1,12 +1,12 @@
 #include "aihelp/aigate.h"
 
 #include "core/clock.h"
+#include "core/settings.h"
 #include "core/text/text.h"
 #include "platform/userdefaults.h"
 
 #include <QHostAddress>
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 #ifndef KELVRIN_AI_RELAY
 #define KELVRIN_AI_RELAY ""
@@ -36,6 +36,12 @@ namespace AIGate {
 
 QString relayURL() {
     if (testSettings()) return testSettings()->relayURL;
+    // The environment before the settings file before the build's address; each is held to the
+    // same rules when a question goes out (relayEndpoint).
+    const QString environment = qEnvironmentVariable("KELVRIN_AI_RELAY").trimmed();
+    if (!environment.isEmpty()) return environment;
+    const QString file = kv::Settings::aiRelay();
+    if (!file.isEmpty()) return file;
     return QStringLiteral(KELVRIN_AI_RELAY);
 }
 
@@ -115,26 +121,5 @@ QString errorMessage(const std::optional<QString>& code, const QString& text) {
 }
 
 } // namespace AIGate
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-QString firstGraphemes(const QString& text, int n) {
-    if (n <= 0) return QString();
-    if (text.size() <= n) return text; // never more clusters than code units
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < n; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) return text;
-        end = next;
-    }
-    return text.left(end);
-}
 
 } // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 // The AI help's limits and build settings, its two records, the per-period question counter kept
 // in the settings, and the texts of a used-up allowance and of the relay's failure answers.
+#include "aihelp/graphemes.h"
+
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -36,7 +38,9 @@ inline constexpr int requestTimeoutMs = 40000;
 
 // The build settings (KELVRIN_AI_RELAY, KELVRIN_AI_ALLOWANCE, KELVRIN_AI_MONTHLY): the relay
 // endpoint ("" when the AI help is not connected), the answered questions allowed per period,
-// and whether the period is a calendar month rather than a day.
+// and whether the period is a calendar month rather than a day. The relay endpoint can also be
+// given by the environment variable KELVRIN_AI_RELAY or by aiRelay in the settings file, which
+// come before the build's value in that order.
 QString relayURL();
 int maxQuestions();
 bool monthly();
@@ -62,9 +66,5 @@ QString quotaMessage();
 QString errorMessage(const std::optional<QString>& code, const QString& text);
 
 } // namespace AIGate
-
-// User-perceived characters (grapheme clusters): their count, and the first n of a text.
-int graphemeCount(const QString& text);
-QString firstGraphemes(const QString& text, int n);
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include "dashboard/symbols.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -173,11 +174,12 @@ AIView::AIView(DashStore* store, QWidget* parent) : QWidget(parent), store_(stor
     title->setContentsMargins(pageMargin, pageMargin, pageMargin, 0);
     layout->addWidget(title);
 
-    if (AIGate::relayURL().isEmpty()) {
+    connected_ = !AIGate::relayURL().isEmpty();
+    if (connected_)
+        buildMessages(layout);
+    else
         buildNotConnected(layout);
-        return;
-    }
-    buildChat(layout);
+    buildInputBar(layout);
     connect(chat_, &AIChat::changed, this, &AIView::sync);
     if (store_) {
         connect(store_, &DashStore::fieldChanged, this, [this](const QString& name) {
@@ -207,11 +209,9 @@ void AIView::buildNotConnected(QVBoxLayout* layout) {
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     layout->addStretch(1);
-    // Pushes the notice to the centre of the whole page, not of what lies under the title.
-    layout->addSpacing(pageMargin + QFontMetrics(ui::font(26, QFont::Bold, true)).height());
 }
 
-void AIView::buildChat(QVBoxLayout* layout) {
+void AIView::buildMessages(QVBoxLayout* layout) {
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("messages"));
     scroll_->setWidgetResizable(true);
@@ -246,7 +246,9 @@ void AIView::buildChat(QVBoxLayout* layout) {
         if (scrollPending_ || atBottom_) scroll_->verticalScrollBar()->setValue(max);
     });
     layout->addWidget(scroll_, 1);
+}
 
+void AIView::buildInputBar(QVBoxLayout* layout) {
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
@@ -308,17 +310,18 @@ void AIView::buildChat(QVBoxLayout* layout) {
 }
 
 void AIView::send() {
-    if (!store_ || reading_) return;
+    if (!store_ || reading_ || !connected_) return;
     chat_->send(*store_);
 }
 
 void AIView::takePrefill() {
-    if (!store_ || !field_) return; // not connected: the question waits in the store
+    if (!store_) return;
     const std::optional<QString> prefill = store_->aiPrefill();
     if (!prefill) return;
     store_->setAiPrefill(std::nullopt);
     field_->setPlainText(*prefill);
     chat_->setInput(*prefill);
+    // Without a relay nothing is sent and the question stays in the field instead of being lost.
     send();
 }
 
@@ -334,8 +337,13 @@ void AIView::openPicker() {
 }
 
 void AIView::addFiles(const QStringList& paths) {
-    if (paths.isEmpty() || reading_) return;
+    if (paths.isEmpty() || reading_ || !connected_) return;
     reading_ = true;
+    QList<CancelFlag> flags;
+    for (const QString& path : paths) {
+        flags << std::make_shared<std::atomic<bool>>(false);
+        pending_.append({QUuid::createUuid(), QFileInfo(path).fileName(), flags.last()});
+    }
     sync();
     // Recognising a screenshot takes seconds: it runs on the pool and the page takes the result
     // only if it still exists.
@@ -343,11 +351,29 @@ void AIView::addFiles(const QStringList& paths) {
     connect(watcher, &QFutureWatcher<AttachPick>::finished, this, [this, watcher] {
         watcher->deleteLater();
         reading_ = false;
+        pending_.clear();
         chat_->addAttachments(watcher->result());
         sync();
         emit attachmentsRead();
     });
-    watcher->setFuture(QtConcurrent::run(readAttachments, paths, int(chat_->files().size())));
+    const int attached = int(chat_->files().size());
+    watcher->setFuture(
+        QtConcurrent::run([paths, attached, flags] { return readAttachments(paths, attached, flags); }));
+}
+
+void AIView::cancelReading(const QUuid& id) {
+    pending_.removeIf([&](const Pending& file) {
+        if (file.id != id) return false;
+        *file.cancelled = true;
+        return true;
+    });
+    sync();
+}
+
+AIView::~AIView() {
+    // A page that is left lets go of what it was still reading.
+    for (const Pending& file : std::as_const(pending_))
+        *file.cancelled = true;
 }
 
 void AIView::hideEvent(QHideEvent* event) {
@@ -357,20 +383,22 @@ void AIView::hideEvent(QHideEvent* event) {
 }
 
 void AIView::sync() {
-    if (!field_) return;
     if (field_->toPlainText() != chat_->input()) {
         const QSignalBlocker block(field_);
         field_->setPlainText(chat_->input());
         field_->moveCursor(QTextCursor::End);
     }
-    syncBubbles();
+    if (connected_) {
+        syncBubbles();
+        spinner_->setVisible(chat_->sending());
+    }
     syncChips();
     note_->setText(chat_->note());
     note_->setVisible(!chat_->note().isEmpty());
     readingRow_->setVisible(reading_);
-    spinner_->setVisible(chat_->sending());
-    attach_->setEnabled(!reading_);
-    send_->setEnabled(!chat_->sending() && !reading_ && !chat_->input().trimmed().isEmpty());
+    attach_->setEnabled(connected_ && !reading_);
+    send_->setEnabled(connected_ && !chat_->sending() && !reading_ && !chat_->input().trimmed().isEmpty());
+    caption_->setVisible(connected_);
     syncCaption();
 }
 
@@ -403,35 +431,52 @@ void AIView::syncBubbles() {
 }
 
 void AIView::syncChips() {
-    QList<QUuid> ids;
+    // The attached files, then those of the pick still being read.
+    struct Entry {
+        QUuid id;
+        QString name;
+        bool pending;
+    };
+    QList<Entry> entries;
     for (const Attach& file : chat_->files())
-        ids << file.id;
+        entries.append({file.id, file.name, false});
+    for (const Pending& file : std::as_const(pending_))
+        entries.append({file.id, file.name, true});
+    QList<QUuid> ids;
+    for (const Entry& entry : std::as_const(entries))
+        ids << entry.id;
     if (ids == chipIds_ && chips_->count() > 0) return; // typing leaves the chips alone
     chipIds_ = ids;
     while (QLayoutItem* item = chips_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const QList<Attach>& files = chat_->files();
-    chipRow_->setVisible(!files.isEmpty());
-    for (const Attach& file : files) {
+    chipRow_->setVisible(!entries.isEmpty());
+    for (const Entry& entry : std::as_const(entries)) {
         auto* chip = new Chip;
-        chip->setObjectName(QStringLiteral("chip"));
+        chip->setObjectName(entry.pending ? QStringLiteral("pendingChip") : QStringLiteral("chip"));
         auto* layout = new QHBoxLayout(chip);
         layout->setContentsMargins(10, 5, 10, 5);
         layout->setSpacing(6);
         auto* clip = new QLabel;
         clip->setPixmap(symbolPixmap(QStringLiteral("paperclip"), ui::secondary(), 13, devicePixelRatioF()));
         layout->addWidget(clip);
-        auto* name = plainTextLabel(file.name, ui::font(13), ui::primary());
+        auto* name =
+            plainTextLabel(entry.name, ui::font(13), entry.pending ? ui::secondary() : ui::primary());
         name->setObjectName(QStringLiteral("chipName"));
         layout->addWidget(name);
         auto* remove = symbolButton(QStringLiteral("xmark.circle.fill"), 13, ui::secondary());
         remove->setObjectName(QStringLiteral("removeChip"));
-        const QUuid id = file.id;
+        const QUuid id = entry.id;
         // Queued: the button is deleted when the chips are drawn again.
         connect(
-            remove, &QToolButton::clicked, this, [this, id] { chat_->removeAttachment(id); },
+            remove, &QToolButton::clicked, this,
+            [this, id, pending = entry.pending] {
+                if (pending)
+                    cancelReading(id);
+                else
+                    chat_->removeAttachment(id);
+            },
             Qt::QueuedConnection);
         layout->addWidget(remove);
         chips_->addWidget(chip);
@@ -440,7 +485,7 @@ void AIView::syncChips() {
 }
 
 void AIView::syncCaption() {
-    if (!caption_) return;
+    if (!connected_) return;
     const int allowance = AIGate::maxQuestions();
     const int left = qMax(0, allowance - AIGate::usedCount());
     caption_->setText(QString::number(left) + QLatin1Char('/') + QString::number(allowance));

@@ -60,15 +60,17 @@ class AIView : public QWidget {
     Q_OBJECT
 public:
     explicit AIView(DashStore* store, QWidget* parent = nullptr);
+    ~AIView() override;
 
     AIChat* chat() const { return chat_; }
-    // What the file picker hands over: the chosen files, read off the main thread.
+    // What the file picker hands over: the chosen files, read off the main thread. Each shows as a
+    // chip while it is read; removing that chip stops its reading.
     void addFiles(const QStringList& paths);
     bool reading() const { return reading_; }
     void openPicker();
     void takePrefill();
 
-    // The parts tests look at; null while the page is not connected.
+    // The parts tests look at; the message list is null while the page is not connected.
     QuestionField* field() const { return field_; }
     QToolButton* sendButton() const { return send_; }
     QToolButton* attachButton() const { return attach_; }
@@ -86,16 +88,26 @@ protected:
 
 private:
     void buildNotConnected(QVBoxLayout* layout);
-    void buildChat(QVBoxLayout* layout);
+    void buildMessages(QVBoxLayout* layout);
+    void buildInputBar(QVBoxLayout* layout);
     void sync();
     void syncBubbles();
     void syncChips();
     void syncCaption();
     void send();
+    void cancelReading(const QUuid& id);
 
     QPointer<DashStore> store_;
     AIChat* chat_;
+    bool connected_ = false; // a relay is set: without one the composer only holds the question
     bool reading_ = false;
+    // The files of the pick being read that the user has not removed.
+    struct Pending {
+        QUuid id;
+        QString name;
+        CancelFlag cancelled;
+    };
+    QList<Pending> pending_;
     int bubblesShown_ = 0;
     bool scrollPending_ = false;
     bool atBottom_ = true;

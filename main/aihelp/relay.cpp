@@ -4,6 +4,7 @@
 #include "core/text/text.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -11,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <cstring>
 #include <memory>
 
 namespace kv {
@@ -26,6 +28,35 @@ QNetworkAccessManager* manager() {
     return instance;
 }
 
+// The question's body, handed out once. Qt's HTTP layer posts a request again on a new connection
+// when the first one closes before an answer, which would put one question to the relay twice; a
+// body that cannot be rewound turns that into a failed request instead.
+class OnceBody : public QIODevice {
+public:
+    OnceBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override {
+        return qint64(data_.size()) - pos_ + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 n = qMin(max, qint64(data_.size()) - pos_);
+        if (n <= 0) return -1;
+        memcpy(out, data_.constData() + pos_, size_t(n));
+        pos_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 pos_ = 0;
+};
+
 } // namespace
 
 void setRelayTimeoutForTest(int ms) {
@@ -40,7 +71,15 @@ void postToRelay(const QUrl& url, const QByteArray& body,
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    QNetworkReply* reply = manager()->post(request, body);
+    // The question goes to this address and nowhere else: a redirect is not followed, so another
+    // host (or plain http) never gets the question and the device id.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Streamed as it is, never buffered by Qt into something it could post a second time.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    auto* upload = new OnceBody(body, nullptr);
+    QNetworkReply* reply = manager()->post(request, upload);
+    upload->setParent(reply);
 
     struct State {
         QByteArray data;
@@ -72,11 +111,13 @@ void postToRelay(const QUrl& url, const QByteArray& body,
             if (state->data.size() > AIGate::maxReplyBytes) state->tooLarge = true;
         }
         reply->deleteLater();
-        // A transport failure without a body, the time limit and an oversized answer all give
-        // nothing; an error status that still carries a body hands that body on.
-        if (state->tooLarge || state->timedOut ||
-            (reply->error() != QNetworkReply::NoError && state->data.isEmpty() &&
-             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())) {
+        // A transport failure without a body, the time limit, an oversized answer and a redirect
+        // (the answer would be elsewhere) all give nothing; an error status that still carries a
+        // body hands that body on.
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool redirect = status.isValid() && status.toInt() >= 300 && status.toInt() < 400;
+        if (state->tooLarge || state->timedOut || redirect ||
+            (reply->error() != QNetworkReply::NoError && state->data.isEmpty() && status.isNull())) {
             done(std::nullopt);
             return;
         }

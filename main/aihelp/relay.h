@@ -9,10 +9,11 @@
 
 namespace kv {
 
-// Posts body to url (Content-Type application/json) and hands the answer's body to done on the
-// main thread, or nothing when no usable answer came: no connection, the time limit
-// (AIGate::requestTimeoutMs) passed, or the body grew past AIGate::maxReplyBytes. The HTTP status
-// is not looked at. done is called exactly once, whatever happens to the page that asked.
+// Posts body to url (Content-Type application/json), once: a dropped connection is not tried
+// again. Hands the answer's body to done on the main thread, or nothing when no usable answer
+// came: no connection, the time limit (AIGate::requestTimeoutMs) passed, the body grew past
+// AIGate::maxReplyBytes, or the relay answered with a redirect (which is not followed). Other HTTP
+// statuses are not looked at. done is called exactly once, whatever happens to the page that asked.
 void postToRelay(const QUrl& url, const QByteArray& body,
                  std::function<void(std::optional<QByteArray>)> done);
 

@@ -9,25 +9,9 @@
 #include "platform/trash.h"
 #include "storage/trashcontents.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <filesystem>
-#include <sys/stat.h>
 
 namespace kv::Planner {
-
-namespace {
-
-// Removes a file or a whole folder; symbolic links are removed themselves, never followed.
-bool removeForGood(const QString& path) {
-    std::error_code ec;
-    const std::filesystem::path p(QFile::encodeName(path).toStdString());
-    const auto removed = std::filesystem::remove_all(p, ec);
-    return !ec && removed > 0;
-}
-
-} // namespace
 
 QString trashDir() {
     return platform::homeTrashDir();
@@ -69,18 +53,8 @@ Plan trash() {
 QStringList trashRun(const QList<TrashEntry>& entries) {
     qint64 failures = 0;
     for (const TrashEntry& entry : entries) {
-        const QString& name = entry.name;
-        // A name is one entry of files/; nothing outside the Trash is ever reached through it.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-            name == QLatin1String("..")) {
-            ++failures;
-            continue;
-        }
-        if (!removeForGood(entry.folder + QStringLiteral("/files/") + name)) {
-            ++failures;
-            continue;
-        }
-        QFile::remove(entry.folder + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        // One entry of a real trash folder's files/; nothing outside the Trash is reached.
+        if (!platform::removeFromTrashForGood(entry.folder, entry.name)) ++failures;
     }
     QString line = L(QStringLiteral("휴지통 비움"), QStringLiteral("Trash emptied"));
     if (failures > 0)

@@ -3,6 +3,7 @@
 #include "core/groups.h"
 #include "core/runner.h"
 #include "core/text/text.h"
+#include "platform/displayserver.h"
 #include "platform/procfs.h"
 #include "platform/systemprograms.h"
 
@@ -66,8 +67,14 @@ const QSet<QString>& protectedProcessNames() {
 }
 
 bool isProtectedProcess(qint32 pid, const QString& comm) {
+    return isProtectedProcess(pid, comm, platform::sessionDisplayServers());
+}
+
+bool isProtectedProcess(qint32 pid, const QString& comm, const QSet<qint32>& displayServers) {
     if (pid < 2) return true;
     if (pid == static_cast<qint32>(::getpid())) return true;
+    // Ending the display server ends the whole session, whatever the server is called.
+    if (displayServers.contains(pid)) return true;
     for (const QString& prefix : protectedPathPrefixes()) {
         if (comm.startsWith(prefix)) return true;
     }

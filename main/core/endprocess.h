@@ -9,6 +9,9 @@ namespace kv {
 const QStringList& protectedPathPrefixes();
 const QSet<QString>& protectedProcessNames();
 bool isProtectedProcess(qint32 pid, const QString& comm);
+// The same with the session's display servers already looked up (platform::sessionDisplayServers),
+// for a whole list of processes.
+bool isProtectedProcess(qint32 pid, const QString& comm, const QSet<qint32>& displayServers);
 
 enum class TerminateResult { sent, gone, changed, refused, failed };
 // Sends SIGTERM to pid only while it is still the instance with executable exe and start time

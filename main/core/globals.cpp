@@ -1,11 +1,11 @@
 #include "core/globals.h"
 
+#include "core/runner.h"
 #include "core/text/text.h"
 #include "platform/trash.h"
 #include "platform/userdefaults.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace kv {
 
@@ -15,6 +15,7 @@ void initProcessValues(const QString& homeDir, bool detectTools) {
     heavyDir = supportDir + QStringLiteral("/heavy");
     logPath = home + QStringLiteral("/Library/Logs/Sarvetta.log");
     defaults::setFilePath(home + QStringLiteral("/.config/Kelvrin/Kelvrin.conf"));
+    defaults::setReporter([](const QString& message) { log(message); });
     platform::setTrashHome(home);
     platform::setTrashRecordFile(supportDir + QStringLiteral("/trash-folders"));
     launchedAt = QDateTime::currentDateTime();
@@ -23,19 +24,19 @@ void initProcessValues(const QString& homeDir, bool detectTools) {
 }
 
 bool detectSimctl() {
+    return detectSimctlWith(QStringLiteral("/usr/bin/xcode-select"));
+}
+
+bool detectSimctlWith(const QString& selectorPath) {
     // The simulator tool comes with Xcode; without xcode-select there is none to look for.
-    const QFileInfo selector(QStringLiteral("/usr/bin/xcode-select"));
+    const QFileInfo selector(selectorPath);
     if (!selector.isFile() || !selector.isExecutable())
         return false;
-    QProcess selectorRun;
-    selectorRun.setProcessChannelMode(QProcess::SeparateChannels);
-    selectorRun.start(selector.filePath(), {QStringLiteral("-p")});
-    if (!selectorRun.waitForStarted(-1))
+    // Through the tool runner and its timeout: a selector that hangs must not hold the start.
+    const RunResult selected = runStdout(selector.filePath(), {QStringLiteral("-p")});
+    if (selected.status != 0)
         return false;
-    selectorRun.waitForFinished(-1);
-    if (selectorRun.exitStatus() != QProcess::NormalExit || selectorRun.exitCode() != 0)
-        return false;
-    const QString developer = QString::fromUtf8(selectorRun.readAllStandardOutput()).trimmed();
+    const QString developer = selected.output.trimmed();
     if (developer.isEmpty())
         return false;
     if (QFileInfo::exists(developer + QStringLiteral("/usr/bin/simctl")))

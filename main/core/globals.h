@@ -20,5 +20,7 @@ void initProcessValues(const QString& homeDir, bool detectTools = true);
 
 // Whether the simulator control tool can be used (never on Linux: xcode-select is absent).
 bool detectSimctl();
+// The same with the selector tool at selectorPath (tests give a script of their own).
+bool detectSimctlWith(const QString& selectorPath);
 
 } // namespace kv

@@ -6,9 +6,9 @@
 #include "core/runner.h"
 #include "core/snapshot.h"
 #include "core/text/text.h"
+#include "platform/ownfiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -24,7 +24,6 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -436,59 +435,12 @@ constexpr int writerLockWaitMs = 2000;
 // The most of the file that is read: far above the trimmed size, and the newest records win.
 constexpr qint64 readLimit = 8 * 1024 * 1024;
 
-// Opens a file of ours without following a link and without waiting on a FIFO, and keeps it
-// only when it is a regular file: a history or lock file replaced by a link to /dev/zero, a
-// pipe or a folder must neither hang nor flood us. -1 when not.
-int openRegular(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
-// An flock on a file beside the history file. The history file itself cannot carry the lock: the
-// trim replaces it by a new file, and a lock on the old one would no longer exclude anybody.
-// Every Kelvrin process (the app, the command-line cleanup) takes it around its file access.
-// Nobody waits for it unboundedly: a reader tries once (a half-written line it meets is skipped
-// anyway), a writer waits writerLockWaitMs and then does without writing.
-class FileLock {
-public:
-    enum Mode { shared, exclusive };
-    FileLock(const QString& path, Mode mode) {
-        // Readers never create it: without a lock file nobody has written under the lock yet, and
-        // a read that meets a half-written line only skips it.
-        fd_ = openRegular(path, mode == exclusive ? O_RDWR | O_CREAT : O_RDONLY);
-        if (fd_ < 0) return;
-        const int operation = (mode == exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            if (::flock(fd_, operation) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno != EINTR && errno != EWOULDBLOCK) return;
-            if (mode == shared || waited.elapsed() >= writerLockWaitMs) return;
-            // Short steps: other writers hold it for microseconds, a trim for milliseconds.
-            ::usleep(waited.elapsed() < 100 ? 1000 : 10000);
-        }
-    }
-    ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-};
+// A writer waits writerLockWaitMs for another Kelvrin process to finish with the file and then
+// does without writing; a reader tries once (a half-written line it meets is skipped anyway).
+// The lock lives on a file beside the history file: the trim replaces the history file by a new
+// one, and a lock on the old one would no longer exclude anybody. Readers never create it:
+// without a lock file nobody has written under the lock yet.
+using platform::FileLock;
 
 QString lockPath() {
     return History::path() + QStringLiteral(".lock");
@@ -562,7 +514,7 @@ LoadedHistory loadFrom(int fd) {
 }
 
 LoadedHistory loadUnlocked() {
-    const int fd = openRegular(History::path(), O_RDONLY);
+    const int fd = platform::openRegularFile(History::path(), O_RDONLY);
     if (fd < 0) {
         LoadedHistory loaded;
         loaded.readable = errno == ENOENT;
@@ -607,7 +559,7 @@ ReadCache& readCache() {
 
 QList<HistoryRecord> loadForReading() {
     const QString file = History::path();
-    const int fd = openRegular(file, O_RDONLY);
+    const int fd = platform::openRegularFile(file, O_RDONLY);
     if (fd < 0) return {};
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -639,23 +591,10 @@ QList<HistoryRecord> loadForReading() {
     return loaded.records;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 bool appendUnlocked(const HistoryRecord& record) {
     const std::optional<QByteArray> encoded = record.toJsonLine();
     if (!encoded) return false;
-    const int fd = openRegular(History::path(), O_RDWR | O_CREAT | O_APPEND);
+    const int fd = platform::openRegularFile(History::path(), O_RDWR | O_CREAT | O_APPEND);
     if (fd < 0) return false;
     QByteArray bytes;
     bytes.reserve(encoded->size() + 2);
@@ -667,7 +606,7 @@ bool appendUnlocked(const HistoryRecord& record) {
     }
     bytes += *encoded;
     bytes += '\n';
-    const bool ok = writeAll(fd, bytes);
+    const bool ok = platform::writeAll(fd, bytes);
     return ::close(fd) == 0 && ok;
 }
 
@@ -950,13 +889,13 @@ QString path() {
 QList<HistoryRecord> load() {
     if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink()) return {};
     // Shared when to be had at once; the dashboard reads on the main thread and never waits.
-    FileLock lock(lockPath(), FileLock::shared);
+    FileLock lock(lockPath(), FileLock::shared, 0);
     return loadForReading();
 }
 
 bool append(const HistoryRecord& record) {
     makeSupportDir();
-    FileLock lock(lockPath(), FileLock::exclusive);
+    FileLock lock(lockPath(), FileLock::exclusive, writerLockWaitMs);
     if (!lock.held()) return false;
     return appendUnlocked(record);
 }
@@ -970,7 +909,7 @@ void sampleIfDue(const Snapshot& snapshot) {
     makeSupportDir();
     // Held from the read to the rewrite, so a record another process appends in between is
     // neither overwritten by the trim nor lost.
-    FileLock lock(lockPath(), FileLock::exclusive);
+    FileLock lock(lockPath(), FileLock::exclusive, writerLockWaitMs);
     if (!lock.held()) {
         log(QStringLiteral("history: the lock could not be had, sample record not written: ") + lockPath());
         return;

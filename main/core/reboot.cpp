@@ -5,6 +5,7 @@
 #include "core/history.h"
 #include "core/levels.h"
 #include "core/snapshot.h"
+#include "platform/displayserver.h"
 #include "platform/systemprograms.h"
 
 #include <algorithm>
@@ -13,10 +14,12 @@
 namespace kv {
 namespace {
 
-double limitFor(const QString& name) {
+double limitFor(const SystemProcess& proc) {
     // The display server or compositor holds the screen's buffers, as WindowServer does.
-    if (name == QLatin1String("WindowServer") || platform::isDisplayServer(name)) return 2.5 * bytesPerGB;
-    if (name == platform::kernelProgramName()) return 3 * bytesPerGB;
+    if (proc.displayServer || proc.name == QLatin1String("WindowServer") ||
+        platform::isDisplayServer(proc.name))
+        return 2.5 * bytesPerGB;
+    if (proc.name == platform::kernelProgramName()) return 3 * bytesPerGB;
     return 1.5 * bytesPerGB;
 }
 
@@ -40,24 +43,28 @@ QString wholeNumber(double value) {
 
 } // namespace
 
-bool isSystemProcess(const ProcInfo& proc) {
-    if (proc.comm.contains(QLatin1String(".app/")) || proc.comm.contains(QLatin1String(".xpc/")))
-        return false;
-    if (proc.comm.startsWith(QLatin1String("/System/")) || proc.comm == platform::kernelProgramName())
-        return true;
-    return platform::isSystemProgram(proc.uid, lastPathComponent(proc.comm));
-}
-
 QList<SystemProcess> systemProcesses(const Snapshot& snapshot) {
     QList<SystemProcess> found;
     QHash<qint32, const ProcInfo*> byPid;
     for (const ProcInfo& proc : snapshot.procs)
         byPid.insert(proc.pid, &proc);
+    // Only what a reboot, or the end of the session, gives back: the Mac's system places, and the
+    // session's display server or compositor. Another user's service is freed by restarting it,
+    // the session's helpers by starting them again; neither is a reason.
+    const QSet<qint32> displayServers = platform::sessionDisplayServers();
     for (const ProcInfo& proc : snapshot.procs) {
-        if (!isSystemProcess(proc)) continue;
-        // Only another user's program can be a container's; the session's programs are never.
-        if (proc.uid >= 0 && proc.uid != platform::currentUid() && inContainer(proc, byPid)) continue;
-        found.append({lastPathComponent(proc.comm), proc.memBytes()});
+        if (proc.comm.contains(QLatin1String(".app/")) || proc.comm.contains(QLatin1String(".xpc/")))
+            continue;
+        const QString name = lastPathComponent(proc.comm);
+        if (proc.comm.startsWith(QLatin1String("/System/")) || proc.comm == platform::kernelProgramName()) {
+            found.append({name, proc.memBytes()});
+        } else if (displayServers.contains(proc.pid)) {
+            found.append({name, proc.memBytes(), true});
+        } else if (platform::isDisplayServer(name)) {
+            // A compositor that another user's container runs is the user's work, not the session's.
+            if (proc.uid >= 0 && proc.uid != platform::currentUid() && inContainer(proc, byPid)) continue;
+            found.append({name, proc.memBytes()});
+        }
     }
     // The kernel's own memory that cannot be given back, as kernel_task on the Mac.
     if (snapshot.kernelMemory > 0) found.append({platform::kernelProgramName(), snapshot.kernelMemory});
@@ -84,7 +91,7 @@ RebootAdvice rebootAdvice(const QList<SystemProcess>& processes, std::optional<d
     const bool swapAtHalf = physicalMemory > 0 && swapUsed >= physicalMemory / 2;
     QStringList reasons;
     for (const SystemProcess& proc : processes) {
-        if (proc.bytes > limitFor(proc.name))
+        if (proc.bytes > limitFor(proc))
             reasons << proc.name + QStringLiteral(" 가 메모리 ") + formatBytes(proc.bytes) +
                            QStringLiteral(" 를 차지 중 — 앱이 끌 수 없고 재부팅으로만 줄어듭니다");
     }

@@ -15,12 +15,12 @@ struct RebootAdvice {
 struct SystemProcess {
     QString name; // the executable's last path component
     double bytes = 0;
+    bool displayServer = false; // found listening on the session's display socket
 };
 
-// Whether a process is the system's own: under /System/ or kernel_task (the Mac's places, outside
-// app and XPC bundles), or a Linux system program (another user's, or the desktop session's).
-bool isSystemProcess(const ProcInfo& proc);
-// The three biggest system processes of the snapshot, biggest first.
+// The three biggest system processes of the snapshot that only a reboot (or the end of the
+// session) frees, biggest first: under /System/ or kernel_task (the Mac's places, outside app and
+// XPC bundles), the session's display server or compositor, and the kernel's unreclaimable memory.
 QList<SystemProcess> systemProcesses(const Snapshot& snapshot);
 // The percentage of swap freed by the newest memory cleanup, when it is less than an hour old.
 std::optional<double> lastMemoryCleanupSwapDrop();

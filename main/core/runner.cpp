@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/globals.h"
+#include "platform/ownfiles.h"
+#include "platform/readfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -120,7 +123,14 @@ RunResult runStdout(const QString& path, const QStringList& arguments, double ti
     return runProcess(path, arguments, timeout, ToolOutput::stdoutOnly);
 }
 
-RunResult runProcess(const QString& path, const QStringList& arguments, double timeout, ToolOutput output) {
+RunResult runStdout(const QString& path, const QStringList& arguments, double timeout,
+                    const std::atomic<bool>& cancelled) {
+    if (const ToolRunner runner = installedRunner()) return runner(path, arguments, timeout);
+    return runProcess(path, arguments, timeout, ToolOutput::stdoutOnly, &cancelled);
+}
+
+RunResult runProcess(const QString& path, const QStringList& arguments, double timeout, ToolOutput output,
+                     const std::atomic<bool>* cancelled) {
     std::vector<QByteArray> strings;
     strings.reserve(static_cast<size_t>(arguments.size()) + 1);
     strings.push_back(QFile::encodeName(path));
@@ -179,6 +189,12 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
     for (;;) {
         if (!pipeOpen && !ended) ended = childEnded(pid);
         if (!pipeOpen && ended) break;
+        if (cancelled && cancelled->load()) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
         const double now = monotonicNow();
         if (!termSent && now >= deadline) {
             ::kill(-pid, SIGTERM);
@@ -200,6 +216,7 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
             watched[0] = {-1, 0, 0};
             waitMs = std::min(waitMs, 20); // no pidfd: look again shortly
         }
+        if (cancelled) waitMs = std::min(waitMs, 20);
         const int ready = ::poll(watched, 1, waitMs);
         if (ready < 0 && errno != EINTR) {
             ::usleep(10000);
@@ -263,7 +280,18 @@ std::optional<double> modificationTime(const QString& path) {
 bool isAlive(qint32 pid) {
     // 0 and negative numbers name process groups for kill(), not a process.
     if (pid < 1) return false;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+    // A process that has ended but was never reaped (a zombie, while nothing waits for its
+    // orphans) still answers the signal; it runs nothing any more.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    QByteArray stat;
+    if (!platform::readFileAt(AT_FDCWD, path, stat)) return true; // /proc hidden: the signal decides
+    // The state follows the name, which may itself hold ")".
+    const qsizetype paren = stat.lastIndexOf(')');
+    if (paren < 0 || paren + 2 >= stat.size()) return true;
+    const char state = stat.at(paren + 2);
+    return state != 'Z' && state != 'X';
 }
 
 void notify(const QString& title, const QString& body) {
@@ -282,26 +310,24 @@ void log(const QString& message) {
     if (logPath.isEmpty()) return;
     const QByteArray file = QFile::encodeName(logPath);
     struct stat st {};
-    if (::lstat(file.constData(), &st) == 0 && st.st_size > logSizeLimit) ::unlink(file.constData());
+    // Only a log file of ours is removed; a link or anything else in its place is left alone.
+    if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > logSizeLimit)
+        ::unlink(file.constData());
     const QByteArray line = (Clock::nowDate().toString(QStringLiteral("MM-dd HH:mm:ss")) + QLatin1Char(' ') +
                              message + QLatin1Char('\n'))
                                 .toUtf8();
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-    int fd = ::open(file.constData(), flags, 0644);
+    // Written like the history: a regular file, never through a link, never waiting on a FIFO.
+    // A line that cannot be written so is lost.
+    const int flags = O_WRONLY | O_APPEND | O_CREAT;
+    int fd = platform::openRegularFile(logPath, flags);
     if (fd < 0 && errno == ENOENT) {
         // ~/Library/Logs is not there on a fresh Linux home.
         QDir().mkpath(QFileInfo(logPath).absolutePath());
-        fd = ::open(file.constData(), flags, 0644);
+        fd = platform::openRegularFile(logPath, flags);
     }
     if (fd < 0) return;
     // One write per line: O_APPEND keeps lines of other writers (other runs) whole.
-    qsizetype done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
+    platform::writeAll(fd, line);
     ::close(fd);
 }
 

@@ -3,6 +3,7 @@
 // notifications and whether a process exists. Nothing here throws.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,10 @@ RunResult run(const QString& path, const QStringList& arguments, double timeout 
 // The same, keeping only what the tool writes to its standard output (standard error is discarded).
 // Goes through the same replaceable runner, so a scripted runner stands in for both.
 RunResult runStdout(const QString& path, const QStringList& arguments, double timeout = defaultRunTimeout);
+// runStdout that ends the tool's process group at once (SIGKILL) when cancelled turns true, looked
+// at every few tens of milliseconds; the result is then that of a killed tool.
+RunResult runStdout(const QString& path, const QStringList& arguments, double timeout,
+                    const std::atomic<bool>& cancelled);
 // The simulator tool; (-2, "") at once when it was not found at start.
 RunResult xcrun(const QStringList& arguments, double timeout = defaultRunTimeout);
 
@@ -35,13 +40,15 @@ void setRunnerForTest(ToolRunner runner);
 enum class ToolOutput { combined, stdoutOnly };
 // The real runner, whatever a test has installed.
 RunResult runProcess(const QString& path, const QStringList& arguments, double timeout,
-                     ToolOutput output = ToolOutput::combined);
+                     ToolOutput output = ToolOutput::combined, const std::atomic<bool>* cancelled = nullptr);
 
 double duSize(const QString& path);
 // du -sk of path in bytes, waiting at most timeout seconds; absent when du gave no total.
 std::optional<double> duTotal(const QString& path, double timeout);
 QStringList splitFields(const QString& text);
 std::optional<double> modificationTime(const QString& path);
+// Whether pid names a process that still runs: it answers signal 0 (also as another user's,
+// EPERM) and is no zombie.
 bool isAlive(qint32 pid);
 void notify(const QString& title, const QString& body);
 void log(const QString& message);

@@ -40,6 +40,10 @@ bool setMaxHeavy(int n) {
     return writeMaxHeavy(n);
 }
 
+QString aiRelay() {
+    return defaults::stringValue(QStringLiteral("aiRelay")).trimmed();
+}
+
 } // namespace kv::Settings
 
 namespace kv {

@@ -1,6 +1,6 @@
 #pragma once
 // The user's settings and the build queue's limit file.
-#include <QtGlobal>
+#include <QString>
 
 namespace kv::Settings {
 
@@ -13,6 +13,8 @@ void setKeep(qint64 n);
 int maxHeavy();
 // false when the limit file could not be written (it keeps its old value).
 bool setMaxHeavy(int n);
+// The AI help's relay address as written in the settings file (aiRelay), trimmed; empty when none.
+QString aiRelay();
 
 } // namespace kv::Settings
 

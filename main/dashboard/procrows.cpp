@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/groups.h"
 #include "core/levels.h"
+#include "platform/displayserver.h"
 
 #include <algorithm>
 
@@ -19,6 +20,7 @@ QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
         byLabel[labelOf(proc)].append(&proc);
     QHash<QString, QList<DashProc>> result;
     result.reserve(byLabel.size());
+    const QSet<qint32> displayServers = platform::sessionDisplayServers();
     for (auto it = byLabel.begin(); it != byLabel.end(); ++it) {
         QList<const ProcInfo*>& list = it.value();
         std::stable_sort(list.begin(), list.end(),
@@ -39,7 +41,7 @@ QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
                                     : QString();
             row.comm = proc->comm;
             row.bytes = proc->memBytes();
-            row.canQuit = !isProtectedProcess(proc->pid, proc->comm);
+            row.canQuit = !isProtectedProcess(proc->pid, proc->comm, displayServers);
             row.startTicks = proc->startTicks;
             rows.append(std::move(row));
         }

@@ -142,11 +142,6 @@ QLabel* safetyBadge(ItemSafety safety) {
     return badge;
 }
 
-// The scanner lists nothing from the temporary folder here, so only the home folder qualifies.
-bool inHome(const QString& path, const QString& homeDir) {
-    return !homeDir.isEmpty() && path.startsWith(homeDir + QLatin1Char('/'));
-}
-
 QString moreLine(qsizetype more) {
     const QString n = QString::number(more);
     return isKorean()
@@ -186,8 +181,9 @@ void runTrashJob(QPointer<DashStore> store, DashAction onAction, QList<StorageIt
         TrashResult result;
         result.tried = items.size();
         for (const StorageItem& item : items) {
-            // Checked again right before the move: the disk may have changed since the question.
-            if (!mayMoveToTrash(item)) continue;
+            // Checked again right before the move: the disk may have changed since the question,
+            // and an item whose path now leads elsewhere counts as not moved.
+            if (trashCheck(item, home) != TrashCheck::allowed) continue;
             if (platform::moveToTrash(item.path).ok()) result.moved.insert(item.path);
         }
         return result;
@@ -230,18 +226,6 @@ double freeFraction(double freeBytes, double capacity) {
     const double f = freeBytes / capacity;
     if (std::isnan(f) || f < 0) return 0;
     return std::min(f, 1.0);
-}
-
-bool mayMoveToTrash(const StorageItem& item) {
-    const std::optional<ItemExplanation> e = storageItemExplanation(item);
-    if (!e || e->safety == ItemSafety::viewOnly) return false;
-    if (!inHome(item.path, home)) return false;
-    if (isProtectedTarget(item.path, home)) return false;
-    // Where the links lead must lie there too (the home itself may be reached through a link).
-    const QString resolved = resolvedPath(item.path);
-    if (resolved.isEmpty()) return false;
-    const QString realHome = resolvedPath(home);
-    return inHome(resolved, home) || inHome(resolved, realHome);
 }
 
 QString storageAskAIQuestion(const StorageItem& item) {
@@ -610,8 +594,10 @@ void StorageTab::confirmCleanAllSafe() {
 void StorageTab::confirmAndTrash(const QList<StorageItem>& items, const QString& question) {
     QList<StorageItem> kept;
     double sum = 0;
+    // What may never go is left out without a word; an item changed since the scan is asked
+    // about, and the move reports it as not moved.
     for (const StorageItem& item : items)
-        if (mayMoveToTrash(item)) {
+        if (trashCheck(item, home) != TrashCheck::refused) {
             kept.append(item);
             sum += item.bytes;
         }

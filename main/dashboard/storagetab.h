@@ -39,10 +39,6 @@ QList<StorageRow> listedStorageRows(const QList<StorageItem>& items);
 QList<StorageGroup> groupedStorageRows(const QList<StorageRow>& rows);
 // The free share of the capacity, 0...1; 0 when the capacity is unknown.
 double freeFraction(double freeBytes, double capacity);
-// Whether an item may go to the Trash from this page: it is explained and not view-only, lies in
-// the home folder, and neither its path nor where its links lead is protected by the scanner's
-// rules or leaves the home folder.
-bool mayMoveToTrash(const StorageItem& item);
 // The question the AI page is handed for one item.
 QString storageAskAIQuestion(const StorageItem& item);
 

@@ -39,17 +39,7 @@ qint64 pageKB() {
     return size > 0 ? size / 1024 : 4;
 }
 
-// The fields of /proc/[pid]/stat that the process list uses.
-struct StatFields {
-    QByteArray name;
-    char state = 0;
-    qint64 ppid = 0;
-    qint64 flags = 0;
-    qint64 utime = 0;
-    qint64 stime = 0;
-    qint64 startTicks = 0;
-    qint64 rssPages = 0;
-};
+} // namespace
 
 // The name field sits in parentheses and may itself hold spaces and ")", so the numbered
 // fields are counted from the last ")".
@@ -86,6 +76,8 @@ std::optional<StatFields> parseStat(const char* text, size_t size) {
     f.rssPages = values[24 - 3];
     return f;
 }
+
+namespace {
 
 QByteArrayView lastComponent(QByteArrayView path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -358,7 +350,8 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
 std::optional<double> sumOfKB(const char* text, size_t size, QByteArrayView first, QByteArrayView second,
                               QByteArrayView third) {
     std::optional<qint64> required;
-    qint64 others = 0;
+    // Summed as reals: figures near the 64-bit limit would overflow an integer sum.
+    double others = 0;
     const char* p = text;
     const char* end = text + size;
     while (p < end) {
@@ -370,19 +363,23 @@ std::optional<double> sumOfKB(const char* text, size_t size, QByteArrayView firs
             if (key == first)
                 required = parseInt(colon + 1, eol);
             else if (key == second || key == third)
-                others += parseInt(colon + 1, eol).value_or(0);
+                others += static_cast<double>(parseInt(colon + 1, eol).value_or(0));
         }
         p = eol + 1;
     }
     if (!required) return std::nullopt;
-    return static_cast<double>(*required + others) * 1024.0;
+    return (static_cast<double>(*required) + others) * 1024.0;
 }
+
+} // namespace
 
 // The non-proportional counterpart of the smaps_rollup footprint, from /proc/[pid]/status:
 // resident anonymous and shared-memory pages plus swap (RssAnon + RssShmem + VmSwap), in bytes.
 std::optional<double> footprintFromStatus(const char* text, size_t size) {
     return sumOfKB(text, size, "RssAnon", "RssShmem", "VmSwap");
 }
+
+namespace {
 
 // Footprints of our own processes, the biggest by resident size first. Every one of them gets the
 // cheap status figure; for the first few it is turned proportional by the share of it that

@@ -1,6 +1,7 @@
 #pragma once
 // The Linux sources of the kernel's memory, swap and process figures: /proc (or a fixture tree
 // that tests point it at) read once per sample.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,22 @@ QStringList commandLines();
 // The footprint of one smaps_rollup text: proportional anonymous and shared-memory pages plus
 // the proportional swap (Pss_Anon + Pss_Shmem + SwapPss), in bytes; absent without Pss_Anon.
 std::optional<double> footprintFromSmapsRollup(const QByteArray& text);
+
+// The fields of /proc/[pid]/stat that the process list uses.
+struct StatFields {
+    QByteArray name;
+    char state = 0;
+    qint64 ppid = 0;
+    qint64 flags = 0;
+    qint64 utime = 0;
+    qint64 stime = 0;
+    qint64 startTicks = 0;
+    qint64 rssPages = 0;
+};
+// The parsers of one stat and one status text, as the listing reads them (also for their fuzz
+// targets): the stat fields, absent when the text does not hold them all; the status footprint.
+std::optional<StatFields> parseStat(const char* text, size_t size);
+std::optional<double> footprintFromStatus(const char* text, size_t size);
 
 // What tells one process instance from a later one with the same pid.
 struct ProcIdentity {

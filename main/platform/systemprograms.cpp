@@ -21,6 +21,8 @@ const QSet<QString>& sessionProgramNames() {
             QStringLiteral("plasmashell"),
             QStringLiteral("cinnamon"),
             QStringLiteral("xfce4-panel"),
+            QStringLiteral("wrapper-1.0"), // xfce4-panel's plugins, each in a wrapper of its own
+            QStringLiteral("wrapper-2.0"),
             QStringLiteral("xfdesktop"),
             QStringLiteral("mate-panel"),
             QStringLiteral("lxqt-panel"),
@@ -67,6 +69,8 @@ const QSet<QString>& sessionProgramNames() {
             QStringLiteral("polkit-kde-authentication-agent-1"),
             QStringLiteral("polkit-mate-authentication-agent-1"),
             QStringLiteral("lxpolkit"),
+            QStringLiteral("xfce-polkit"),
+            QStringLiteral("lxqt-policykit-agent"),
             // sound
             QStringLiteral("pipewire"),
             QStringLiteral("pipewire-pulse"),
@@ -77,7 +81,12 @@ const QSet<QString>& sessionProgramNames() {
             QStringLiteral("dbus-broker"),
             QStringLiteral("dbus-broker-launch"),
             QStringLiteral("dconf-service"),
+            QStringLiteral("xfconfd"),
             QStringLiteral("gnome-keyring-daemon"),
+            QStringLiteral("ssh-agent"), // ending it drops the keys every open terminal relies on
+            QStringLiteral("gcr-ssh-agent"),
+            QStringLiteral("gpg-agent"),
+            QStringLiteral("kwalletd"),
             QStringLiteral("kwalletd5"),
             QStringLiteral("kwalletd6"),
             QStringLiteral("ksecretd"),

@@ -15,8 +15,9 @@ qint64 currentUid();
 const QSet<QString>& sessionProgramNames();
 // Whether an executable name is one of them; also the families named by a prefix (gsd-*).
 bool isSessionProgram(const QString& name);
-// The display servers and compositors: what WindowServer is on the Mac. They are session
-// programs too.
+// The display servers and compositors by name: what WindowServer is on the Mac. They are session
+// programs too. The one this session's windows are shown by is also found by its socket, under
+// any name (displayserver.h).
 const QSet<QString>& displayServerNames();
 bool isDisplayServer(const QString& name);
 // Whether a process (its owner, -1 when unknown, and its executable name) is the system's own.

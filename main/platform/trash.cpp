@@ -1,5 +1,6 @@
 #include "platform/trash.h"
 
+#include "platform/ownfiles.h"
 #include "platform/readfile.h"
 
 #include <QDateTime>
@@ -15,11 +16,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace kv::platform {
 namespace {
@@ -68,30 +71,40 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// A folder of our own below parent: made 0700 when missing, never a symlink, owned by us.
-std::optional<Fd> ownedDir(int parent, const char* name, QString* reason) {
-    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
-        *reason = QStringLiteral("cannot create trash folder %1: %2")
-                      .arg(QString::fromUtf8(name), systemError(errno));
-        return std::nullopt;
-    }
+// A folder of our own below parent: never a symlink (opened without following one), owned by us.
+// where names parent in the reason.
+std::optional<Fd> openOwnedDir(int parent, const char* name, const QString& where, QString* reason) {
+    const QString shown = where + QLatin1Char('/') + QFile::decodeName(name);
     Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        *reason = QStringLiteral("trash folder %1 is not a usable folder").arg(QString::fromUtf8(name));
+        *reason =
+            errno == ENOENT
+                ? QStringLiteral("trash folder %1 is missing").arg(shown)
+                : QStringLiteral("trash folder %1 is not a usable folder (a link or no folder)").arg(shown);
         return std::nullopt;
     }
     if (st.st_uid != ::getuid()) {
-        *reason = QStringLiteral("trash folder %1 belongs to another user").arg(QString::fromUtf8(name));
+        *reason = QStringLiteral("trash folder %1 belongs to another user").arg(shown);
         return std::nullopt;
     }
     return fd;
 }
 
+// The same, made 0700 when missing.
+std::optional<Fd> ownedDir(int parent, const char* name, const QString& where, QString* reason) {
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
+        *reason = QStringLiteral("cannot create trash folder %1/%2: %3")
+                      .arg(where, QFile::decodeName(name), systemError(errno));
+        return std::nullopt;
+    }
+    return openOwnedDir(parent, name, where, reason);
+}
+
 std::optional<Target> filesAndInfo(Fd userDir, const QString& userPath, QString* reason) {
-    std::optional<Fd> files = ownedDir(userDir.get(), "files", reason);
+    std::optional<Fd> files = ownedDir(userDir.get(), "files", userPath, reason);
     if (!files) return std::nullopt;
-    std::optional<Fd> info = ownedDir(userDir.get(), "info", reason);
+    std::optional<Fd> info = ownedDir(userDir.get(), "info", userPath, reason);
     if (!info) return std::nullopt;
     Target target;
     target.files = std::move(*files);
@@ -116,7 +129,8 @@ std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
         Fd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         QString ignored;
         if (shared.valid()) {
-            if (std::optional<Fd> mine = ownedDir(shared.get(), uid.constData(), &ignored)) {
+            if (std::optional<Fd> mine =
+                    ownedDir(shared.get(), uid.constData(), prefix + QStringLiteral("/.Trash"), &ignored)) {
                 const QString path = prefix + QStringLiteral("/.Trash/") + QString::fromLatin1(uid);
                 if (std::optional<Target> target = filesAndInfo(std::move(*mine), path, &ignored)) {
                     target->base = topdir;
@@ -126,7 +140,7 @@ std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
         }
     }
     const QByteArray own = ".Trash-" + uid;
-    std::optional<Fd> mine = ownedDir(top.get(), own.constData(), reason);
+    std::optional<Fd> mine = ownedDir(top.get(), own.constData(), prefix, reason);
     if (!mine) return std::nullopt;
     std::optional<Target> target =
         filesAndInfo(std::move(*mine), prefix + QLatin1Char('/') + QString::fromLatin1(own), reason);
@@ -189,39 +203,24 @@ std::optional<Target> homeTarget(QString* reason) {
         *reason = QStringLiteral("no home folder");
         return std::nullopt;
     }
-    // The data folder may be missing on a fresh home; the Trash is private to the user.
-    QDir().mkpath(dataHome());
-    for (const QString& dir : {homeTrashDir(), trashFilesDir(), trashInfoDir()}) {
-        if (::mkdir(encoded(dir).constData(), 0700) != 0 && errno != EEXIST) {
-            *reason = QStringLiteral("cannot create %1: %2").arg(dir, systemError(errno));
-            return std::nullopt;
-        }
-    }
-    Target target;
-    target.files = Fd(::open(encoded(trashFilesDir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    target.info = Fd(::open(encoded(trashInfoDir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!target.files.valid() || !target.info.valid()) {
-        *reason = QStringLiteral("cannot open the Trash folders: %1").arg(systemError(errno));
+    // The data folder may be missing on a fresh home, and may be a link (a data folder kept on
+    // another disk). The Trash below it gets the checks every trash folder gets: real folders of
+    // ours, made private, never reached through a link.
+    const QString data = dataHome();
+    QDir().mkpath(data);
+    Fd dataFd(::open(encoded(data).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dataFd.valid()) {
+        *reason = QStringLiteral("cannot open %1: %2").arg(data, systemError(errno));
         return std::nullopt;
     }
-    target.filesPath = trashFilesDir();
-    return target;
+    std::optional<Fd> trash = ownedDir(dataFd.get(), "Trash", data, reason);
+    if (!trash) return std::nullopt;
+    return filesAndInfo(std::move(*trash), homeTrashDir(), reason);
 }
 
 bool sameNode(const struct stat& a, int fd) {
     struct stat b {};
     return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
 }
 
 // Renames without replacing an entry that appeared meanwhile; file systems without that flag
@@ -235,6 +234,68 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
         return -1;
     }
     return ::renameat(fromDir, from, toDir, to);
+}
+
+enum class FolderState { missing, usable, foreign, broken };
+
+// What lies at a trash folder: nothing; a real folder of ours whose files/ and info/ are each
+// missing or real folders of ours; foreign: a link (below the folder's parent) or another user's
+// folder where one of them should be; broken: anything else (no folder, unreadable). With
+// folderOut the folder, opened, when usable.
+FolderState folderState(const QString& path, Fd* folderOut = nullptr) {
+    const auto kind = [](const struct stat& st) {
+        if (S_ISLNK(st.st_mode) || st.st_uid != ::getuid()) return FolderState::foreign;
+        return S_ISDIR(st.st_mode) ? FolderState::usable : FolderState::broken;
+    };
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || slash == path.size() - 1) return FolderState::broken;
+    const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QByteArray name = encoded(path.mid(slash + 1));
+    Fd parentFd(::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.valid()) return errno == ENOENT ? FolderState::missing : FolderState::broken;
+    struct stat st {};
+    if (::fstatat(parentFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? FolderState::missing : FolderState::broken;
+    if (kind(st) != FolderState::usable) return kind(st);
+    Fd folder(::openat(parentFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return FolderState::broken;
+    FolderState state = FolderState::usable;
+    for (const char* sub : {"files", "info"}) {
+        if (::fstatat(folder.get(), sub, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) state = FolderState::broken;
+            continue;
+        }
+        if (kind(st) == FolderState::foreign) return FolderState::foreign;
+        if (kind(st) == FolderState::broken) state = FolderState::broken;
+    }
+    if (state == FolderState::usable && folderOut) *folderOut = std::move(folder);
+    return state;
+}
+
+// Removes name below the folder dirFd for good: a file or link itself, a folder with all it
+// holds, each folder opened without following a link, so nothing outside is ever reached.
+bool removeTree(int dirFd, const char* name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name, 0) == 0;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    // Read in full first: removing entries while reading a folder may make readdir skip some.
+    std::vector<QByteArray> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (entry != "." && entry != "..") names.push_back(entry);
+    }
+    bool ok = true;
+    for (const QByteArray& entry : names)
+        ok = removeTree(::dirfd(dir), entry.constData()) && ok;
+    ::closedir(dir);
+    return ok && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
 }
 
 TrashOutcome moveInto(const QString& path, const std::optional<QString>& forcedTopdir) {
@@ -358,22 +419,42 @@ QString homeTrashDir() {
 }
 
 QList<TrashFolder> trashFolders() {
-    QList<TrashFolder> folders{{homeTrashDir(), true}};
+    QList<TrashFolder> folders;
     const QString home = homeTrashDir();
+    // Never through a link or another user's folder put in the place of a trash folder, or of
+    // its files/ or info/: such a folder is neither listed, measured nor emptied. A home Trash
+    // that is otherwise unreadable stays, so that reading it says so.
+    if (folderState(home) != FolderState::foreign) folders.append({home, true});
     QMutexLocker lock(&recordMutex);
     for (const QString& path : recordedFolders()) {
-        if (path == home) continue;
-        // Only a real folder of ours: a link or another user's folder put in its place is not
-        // emptied through our record.
-        struct stat st {};
-        if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-            continue;
+        if (path == home || folderState(path) != FolderState::usable) continue;
         if (std::none_of(folders.cbegin(), folders.cend(),
                          [&path](const TrashFolder& f) { return f.path == path; }))
             folders.append({path, false});
     }
     return folders;
 }
+
+bool removeFromTrashForGood(const QString& folder, const QString& name) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return false;
+    Fd dir;
+    if (folderState(folder, &dir) != FolderState::usable) return false;
+    QString ignored;
+    std::optional<Fd> files = openOwnedDir(dir.get(), "files", folder, &ignored);
+    if (!files) return false;
+    const QByteArray entry = encoded(name);
+    if (!removeTree(files->get(), entry.constData())) return false;
+    if (std::optional<Fd> info = openOwnedDir(dir.get(), "info", folder, &ignored)) {
+        const QByteArray record = entry + ".trashinfo";
+        struct stat st {};
+        if (::fstatat(info->get(), record.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            ::unlinkat(info->get(), record.constData(), 0);
+    }
+    return true;
+}
+
 QString trashFilesDir() {
     return homeTrashDir() + QStringLiteral("/files");
 }

@@ -28,7 +28,9 @@ struct TrashOutcome {
 
 // Moves the item at path (a symlink itself, not what it points to) into the home Trash, or for an
 // item on another file system into that file system's own trash folder ($topdir/.Trash/$uid or
-// $topdir/.Trash-$uid). Fails rather than copy across file systems.
+// $topdir/.Trash-$uid). Every trash folder is a real folder of ours, opened without following a
+// link; when it is not, nothing is moved and the reason says why. Fails rather than copy across
+// file systems.
 TrashOutcome moveToTrash(const QString& path);
 
 // One trash folder: files/ holds the items, info/ their .trashinfo records.
@@ -39,9 +41,16 @@ struct TrashFolder {
     QString info() const { return path + QStringLiteral("/info"); }
 };
 // Every trash folder of ours that may hold items: the home Trash first, then the $topdir trash
-// folders (.Trash/$uid or .Trash-$uid) we moved items into that are still there, are real
-// folders (no links) and are ours. The one list that measures, lists and empties the Trash.
+// folders (.Trash/$uid or .Trash-$uid) we moved items into that are still there. Each is a real
+// folder of ours (no link), and so are its files/ and info/ where they exist; a home Trash that
+// is not is left out. The one list that measures, lists and empties the Trash.
 QList<TrashFolder> trashFolders();
+
+// Deletes the entry name of the trash folder's files/ for good (a file, a link itself, or a
+// folder with all it holds) and its record in info/. The folder, files/, info/ and every folder
+// below are opened without following a link, so nothing outside the Trash is ever reached; false
+// when the folder is not a usable trash folder or the entry cannot be removed in full.
+bool removeFromTrashForGood(const QString& folder, const QString& name);
 
 // The top folder of the file system that holds path (its mount point); empty when path's folder
 // cannot be read.

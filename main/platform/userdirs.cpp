@@ -11,13 +11,16 @@
 namespace kv::platform {
 namespace {
 
-QString configFile(const QString& home) {
-    // $XDG_CONFIG_HOME belongs to the user whose home it is; another home keeps its own .config.
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+// $XDG_..._HOME belongs to the user whose home it is; another home keeps its own folder.
+QString xdgFolder(const char* variable, const QString& home, const char* fallback) {
+    const QString value = qEnvironmentVariable(variable);
     const bool own = home == QDir::homePath();
-    const QString base =
-        own && config.startsWith(QLatin1Char('/')) ? config : home + QStringLiteral("/.config");
-    return base + QStringLiteral("/user-dirs.dirs");
+    return own && value.startsWith(QLatin1Char('/')) ? value
+                                                     : home + QLatin1Char('/') + QLatin1String(fallback);
+}
+
+QString configFile(const QString& home) {
+    return xdgFolder("XDG_CONFIG_HOME", home, ".config") + QStringLiteral("/user-dirs.dirs");
 }
 
 QString clean(QString path) {
@@ -105,6 +108,31 @@ QString downloadsFolder(const QString& home) {
     const QString path = userDirs(home).value(QStringLiteral("XDG_DOWNLOAD_DIR"));
     if (!path.isEmpty() && path != clean(home) && path != QLatin1String("/")) return path;
     return home + QStringLiteral("/Downloads");
+}
+
+QString cacheFolder(const QString& home) {
+    const QString path = clean(xdgFolder("XDG_CACHE_HOME", home, ".cache"));
+    // Pointed at the home itself, every file there would read as a cache.
+    if (path == clean(home) || path == QLatin1String("/")) return home + QStringLiteral("/.cache");
+    return path;
+}
+
+QStringList developerFolders(const QString& home) {
+    static const char* const names[] = {"Developer", "src",       "projects", "Projects", "code",
+                                        "dev",       "workspace", "git",      "repos"};
+    QStringList folders;
+    QList<QPair<dev_t, ino_t>> seen;
+    for (const char* name : names) {
+        const QString path = home + QLatin1Char('/') + QLatin1String(name);
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        // ~/code linked to ~/src, or projects and Projects on a file system that ignores case.
+        const QPair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (seen.contains(id)) continue;
+        seen.append(id);
+        folders.append(path);
+    }
+    return folders;
 }
 
 } // namespace kv::platform

@@ -16,6 +16,14 @@ QStringList personalFolders(const QString& home);
 // The Downloads folder: XDG_DOWNLOAD_DIR, else home/Downloads.
 QString downloadsFolder(const QString& home);
 
+// The folder apps keep their caches in, the Mac's ~/Library/Caches: $XDG_CACHE_HOME when it is
+// absolute and home is the user's own, else home/.cache.
+QString cacheFolder(const QString& home);
+// The folders developers keep their projects in, the Mac's ~/Developer: ~/Developer and the usual
+// Linux ones (~/src, ~/projects, ~/Projects, ~/code, ~/dev, ~/workspace, ~/git, ~/repos), those
+// that exist, in this order; a folder reached a second time through a link is left out.
+QStringList developerFolders(const QString& home);
+
 // The values of one user-dirs.dirs text: key (XDG_..._DIR) to absolute path, $HOME replaced.
 QHash<QString, QString> parseUserDirs(const QByteArray& text, const QString& home);
 

@@ -37,9 +37,15 @@ QString clean(const QList<StorageItem>& items) {
     qint64 failed = 0;
     double movedBytes = 0;
     for (const StorageItem& item : items) {
-        // Protection is checked on the path the links lead to as well: a link into a personal
-        // folder never takes what lies behind it to the Trash.
-        if (!item.include || !item.isFilePath() || isProtectedTarget(item.path, home)) continue;
+        const TrashCheck check = trashCheck(item, home);
+        if (check == TrashCheck::refused) continue;
+        if (check == TrashCheck::changed) {
+            ++failed;
+            log(QStringLiteral("휴지통으로 못 옮김 ") + item.path +
+                QStringLiteral(": it leads elsewhere than when it was scanned (") + item.realPath +
+                QStringLiteral("), so it was left alone"));
+            continue;
+        }
         const platform::TrashOutcome outcome = platform::moveToTrash(item.path);
         if (outcome.ok()) {
             ++moved;

@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/text/text.h"
+#include "platform/userdirs.h"
 
 #include <QHash>
 
@@ -71,18 +72,14 @@ QString storageItemTitle(const QString& title) {
 std::optional<ItemExplanation> storageItemExplanation(const StorageItem& item) {
     const QString& path = item.path;
     if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
-    static const char* const modelFolders[] = {"/.ollama/models", "/.cache/huggingface/hub",
-                                               "/.lmstudio/models", "/.cache/lm-studio/models"};
-    for (const char* folder : modelFolders) {
-        if (path.endsWith(QLatin1String(folder)))
-            return ItemExplanation{
-                ItemSafety::viewOnly,
-                L(QStringLiteral(
-                      "용량이 커서 지우면 다시 받는 데 오래 걸립니다. 여기서는 지우지 않고, Finder에서 "
-                      "보기만 제공합니다."),
-                  QStringLiteral("Large and slow to download again, so nothing is deleted here. You can only "
-                                 "reveal it in Finder."))};
-    }
+    if (isModelFolder(path))
+        return ItemExplanation{
+            ItemSafety::viewOnly,
+            L(QStringLiteral(
+                  "용량이 커서 지우면 다시 받는 데 오래 걸립니다. 여기서는 지우지 않고, Finder에서 "
+                  "보기만 제공합니다."),
+              QStringLiteral("Large and slow to download again, so nothing is deleted here. You can only "
+                             "reveal it in Finder."))};
     if (!item.include) return std::nullopt;
     const QString xcode = home + QStringLiteral("/Library/Developer/Xcode/");
     if (path.startsWith(xcode + QStringLiteral("DerivedData/")))
@@ -113,7 +110,8 @@ std::optional<ItemExplanation> storageItemExplanation(const StorageItem& item) {
             L(QStringLiteral(
                   "안드로이드 앱을 만들 때 쌓이는 임시 파일입니다. 지워도 다음 빌드 때 다시 만들어집니다."),
               QStringLiteral("Temporary files from Android builds. They are recreated on the next build."))};
-    if (path.startsWith(home + QStringLiteral("/Library/Caches/")))
+    if (path.startsWith(home + QStringLiteral("/Library/Caches/")) ||
+        path.startsWith(platform::cacheFolder(home) + QLatin1Char('/')))
         return ItemExplanation{
             ItemSafety::safe,
             L(QStringLiteral(

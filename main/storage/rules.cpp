@@ -97,6 +97,7 @@ bool isDevCacheName(const QString& name) {
                                         QStringLiteral("CocoaPods"),
                                         QStringLiteral("typescript"),
                                         QStringLiteral("Yarn"),
+                                        QStringLiteral("yarn"), // its Linux spelling
                                         QStringLiteral("node-gyp"),
                                         QStringLiteral("go-build")};
     return names.contains(name);
@@ -104,12 +105,42 @@ bool isDevCacheName(const QString& name) {
 
 const QList<BrowserCache>& browserCacheTable() {
     static const QList<BrowserCache> table = {
-        {QStringLiteral("Chrome"), QStringLiteral("Google/Chrome"), QStringLiteral("Google Chrome")},
-        {QStringLiteral("Firefox"), QStringLiteral("Firefox"), QStringLiteral("Firefox")},
-        {QStringLiteral("Microsoft Edge"), QStringLiteral("Microsoft Edge"),
-         QStringLiteral("Microsoft Edge")},
-        {QStringLiteral("Brave"), QStringLiteral("BraveSoftware"), QStringLiteral("Brave Browser")},
-        {QStringLiteral("Arc"), QStringLiteral("company.thebrowser.Browser"), QStringLiteral("Arc")},
+        {QStringLiteral("Chrome"),
+         QStringLiteral("Google/Chrome"),
+         QStringLiteral("Google Chrome"),
+         QStringLiteral("google-chrome"),
+         {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-beta"),
+          QStringLiteral("google-chrome-unstable"), QStringLiteral("com.google.Chrome")}},
+        {QStringLiteral("Firefox"),
+         QStringLiteral("Firefox"),
+         QStringLiteral("Firefox"),
+         QStringLiteral("mozilla/firefox"),
+         {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox"),
+          QStringLiteral("firefox_firefox")}},
+        {QStringLiteral("Microsoft Edge"),
+         QStringLiteral("Microsoft Edge"),
+         QStringLiteral("Microsoft Edge"),
+         QStringLiteral("microsoft-edge"),
+         {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-beta"),
+          QStringLiteral("microsoft-edge-dev"), QStringLiteral("com.microsoft.Edge")}},
+        {QStringLiteral("Brave"),
+         QStringLiteral("BraveSoftware"),
+         QStringLiteral("Brave Browser"),
+         QStringLiteral("BraveSoftware/Brave-Browser"),
+         {QStringLiteral("brave-browser"), QStringLiteral("brave-browser-beta"),
+          QStringLiteral("brave-browser-nightly"), QStringLiteral("com.brave.Browser"),
+          QStringLiteral("brave_brave")}},
+        {QStringLiteral("Arc"),
+         QStringLiteral("company.thebrowser.Browser"),
+         QStringLiteral("Arc"),
+         QString(),
+         {}},
+        {QStringLiteral("Chromium"),
+         QString(),
+         QStringLiteral("Chromium"),
+         QStringLiteral("chromium"),
+         {QStringLiteral("chromium"), QStringLiteral("chromium-browser"),
+          QStringLiteral("org.chromium.Chromium"), QStringLiteral("chromium_chromium")}},
     };
     return table;
 }
@@ -135,24 +166,27 @@ const QStringList& browserExecutableNames(const QString& app) {
          {QStringLiteral("brave"), QStringLiteral("brave-browser"), QStringLiteral("brave-browser-stable"),
           QStringLiteral("brave-browser-beta"), QStringLiteral("brave-browser-nightly")}},
         {QStringLiteral("Arc"), {QStringLiteral("Arc")}},
+        {QStringLiteral("Chromium"), {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}},
     };
     static const QStringList none;
     const auto it = names.constFind(app);
     return it == names.constEnd() ? none : *it;
 }
 
-bool isAppNotRunning(const QString& app, const QString& psText, const QStringList& executables) {
-    if (!isAppNotRunning(app, psText)) return false;
-    const QString bundle = QLatin1Char('/') + app + QLatin1String(".app/");
-    const QStringList& names = browserExecutableNames(app);
+bool isBrowserRunning(const BrowserCache& browser, const QStringList& executables) {
+    const QStringList& names = browserExecutableNames(browser.appName);
     for (const QString& exe : executables) {
-        if (exe.contains(bundle) || names.contains(lastPathComponent(exe))) return false;
-        // The installed app the program belongs to, by the name its desktop entry gives
-        // ("Firefox", "Firefox ESR", "Google Chrome").
-        if (const std::optional<platform::DesktopApp> owner = platform::appForExecutable(exe))
-            if (owner->name == app || owner->name.startsWith(app + QLatin1Char(' '))) return false;
+        // The installed app the program belongs to decides: Flatpak's Chromium runs a "chrome"
+        // that is not Google's.
+        if (const std::optional<platform::DesktopApp> owner = platform::appForExecutable(exe)) {
+            if (browser.desktopIds.contains(owner->id) || owner->name == browser.appName ||
+                owner->name.startsWith(browser.appName + QLatin1Char(' ')))
+                return true;
+            continue;
+        }
+        if (names.contains(lastPathComponent(exe))) return true;
     }
-    return true;
+    return false;
 }
 
 bool isOldInstaller(const QString& fileName, double bytes, double mtime, double now) {
@@ -173,14 +207,51 @@ QString resolvedPath(const QString& path) {
     return resolved + path.mid(slash + 1);
 }
 
+namespace {
+QString realHomeOf(const QString& homeDir) {
+    const QString real = resolvedPath(homeDir);
+    return real == homeDir ? QString() : real;
+}
+bool isInside(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+} // namespace
+
 bool isProtectedTarget(const QString& path, const QString& homeDir) {
     if (isProtectedPath(path, homeDir)) return true;
     const QString resolved = resolvedPath(path);
     if (resolved.isEmpty() || resolved == path) return false;
     if (isProtectedPath(resolved, homeDir)) return true;
     // The home folder may itself be reached through a link.
-    const QString realHome = resolvedPath(homeDir);
-    return !realHome.isEmpty() && realHome != homeDir && isProtectedPath(resolved, realHome);
+    const QString realHome = realHomeOf(homeDir);
+    return !realHome.isEmpty() && isProtectedPath(resolved, realHome);
+}
+
+bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir) {
+    return isInside(path, homeDir) &&
+           (isInside(resolved, homeDir) || isInside(resolved, realHomeOf(homeDir)));
+}
+
+bool isModelFolder(const QString& path) {
+    static const QLatin1String folders[] = {
+        QLatin1String("/.ollama/models"), QLatin1String("/.cache/huggingface/hub"),
+        QLatin1String("/.lmstudio/models"), QLatin1String("/.cache/lm-studio/models")};
+    for (const QLatin1String& folder : folders) {
+        if (path.endsWith(folder)) return true;
+    }
+    return false;
+}
+
+TrashCheck trashCheck(const StorageItem& item, const QString& homeDir) {
+    if (!item.include || !item.isFilePath() || item.realPath.isEmpty() || isModelFolder(item.path) ||
+        !isInside(item.path, homeDir) || isProtectedPath(item.path, homeDir))
+        return TrashCheck::refused;
+    // A folder on the way swapped for a link since the scan would take something never scanned.
+    const QString resolved = resolvedPath(item.path);
+    if (resolved != item.realPath) return TrashCheck::changed;
+    if (!staysInHome(item.path, resolved, homeDir) || isProtectedTarget(item.path, homeDir))
+        return TrashCheck::refused;
+    return TrashCheck::allowed;
 }
 
 QStringList runningExecutables() {

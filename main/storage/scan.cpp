@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <plist/plist.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -50,14 +49,13 @@ const QString catModels = QStringLiteral("AI 모델");
 
 constexpr double minimumBytes = 52428800; // 50 MiB
 constexpr double secondsPerDay = 86400;
-// Seconds from 1970 to 2001, the epoch of property-list dates.
-constexpr double plistEpoch = 978307200;
 
 // What every category of one scan shares.
 struct Scan {
     double now = 0;
     QString psText;
     QString devicesDir;
+    QStringList developerFolders; // ~/Developer and the Linux project folders that exist
     QSet<QString> unavailable;
     qint64 keep = 2;
     QList<StorageItem> items;
@@ -97,6 +95,18 @@ bool existsAt(const QString& path) {
     return QFileInfo::exists(path);
 }
 
+// Whether a file name read from the disk survives the trip to text and back. One that does not
+// (bytes that are not UTF-8) would be named by a text that leads to another file, or to none:
+// such entries are never listed.
+bool isNameable(const char* name) {
+    const char* c = name;
+    while (*c && static_cast<unsigned char>(*c) < 0x80)
+        ++c;
+    if (!*c) return true;
+    const QByteArray bytes(name);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
 // ---- device.plist
 
 struct DeviceInfo {
@@ -107,42 +117,23 @@ struct DeviceInfo {
 
 std::optional<DeviceInfo> readDevicePlist(const QString& path) {
     // A device's metadata is a few kilobytes; anything huge is not one.
-    const PlistRoot owner = readPlistFile(path, 16 * 1024 * 1024);
-    if (!owner) return std::nullopt;
-    plist_t root = owner.get();
-    std::optional<DeviceInfo> result;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        DeviceInfo info;
-        if (plist_t state = plist_dict_get_item(root, "state")) {
-            if (plist_get_node_type(state) == PLIST_UINT) {
-                uint64_t v = 0;
-                plist_get_uint_val(state, &v);
-                info.booted = v == 3;
-            } else if (plist_get_node_type(state) == PLIST_REAL) {
-                double v = 0;
-                plist_get_real_val(state, &v);
-                info.booted = v == 3.0;
-            }
-        }
-        if (plist_t name = plist_dict_get_item(root, "name");
-            name && plist_get_node_type(name) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(name, &text);
-            if (text) {
-                info.name = QString::fromUtf8(text);
-                std::free(text);
-            }
-        }
-        if (plist_t date = plist_dict_get_item(root, "lastBootedAt");
-            date && plist_get_node_type(date) == PLIST_DATE) {
-            int32_t sec = 0;
-            int32_t usec = 0;
-            plist_get_date_val(date, &sec, &usec);
-            info.lastBootedAt = plistEpoch + sec + usec / 1e6;
-        }
-        result = info;
-    }
-    return result;
+    const QString state = QStringLiteral("state");
+    const QString name = QStringLiteral("name");
+    const QString lastBootedAt = QStringLiteral("lastBootedAt");
+    const std::optional<PlistValues> values =
+        readPlistFile(path, 16 * 1024 * 1024, {state, name, lastBootedAt});
+    if (!values) return std::nullopt;
+    DeviceInfo info;
+    if (const auto v = values->constFind(state);
+        v != values->constEnd() && v->kind == PlistValue::Kind::number)
+        info.booted = v->number == 3;
+    if (const auto v = values->constFind(name);
+        v != values->constEnd() && v->kind == PlistValue::Kind::string)
+        info.name = v->text;
+    if (const auto v = values->constFind(lastBootedAt);
+        v != values->constEnd() && v->kind == PlistValue::Kind::date)
+        info.lastBootedAt = v->number;
+    return info;
 }
 
 // ---- Categories 1 to 8: developer tools.
@@ -299,32 +290,39 @@ void androidDevices(Scan& s) {
 
 // ---- Categories 9 to 15: caches and files.
 
-QSet<QString> browserRoots() {
+// The first folder of each cache folder of the table: the Mac's under ~/Library/Caches, or
+// Linux's under the cache folder.
+QSet<QString> browserRoots(QString BrowserCache::*folder) {
     QSet<QString> roots;
     for (const BrowserCache& row : browserCacheTable()) {
-        const QStringList parts = row.cacheFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList parts = (row.*folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (!parts.isEmpty()) roots.insert(parts.first());
     }
     return roots;
 }
 
 void browserCaches(Scan& s) {
+    const QString linuxCaches = platform::cacheFolder(home);
     for (const BrowserCache& row : browserCacheTable()) {
-        const QString path = home + QStringLiteral("/Library/Caches/") + row.cacheFolder;
-        if (!existsAt(path)) continue;
-        const bool closed = isAppNotRunning(row.appName, s.psText, s.runningExes());
-        s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now), true,
-              closed,
-              closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
-                     : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        for (const QString& path :
+             {row.cacheFolder.isEmpty() ? QString()
+                                        : home + QStringLiteral("/Library/Caches/") + row.cacheFolder,
+              row.linuxCacheFolder.isEmpty() ? QString()
+                                             : linuxCaches + QLatin1Char('/') + row.linuxCacheFolder}) {
+            if (path.isEmpty() || !existsAt(path)) continue;
+            const bool closed = !isBrowserRunning(row, s.runningExes());
+            s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now),
+                  true, closed,
+                  closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
+                         : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        }
     }
 }
 
-void appCaches(Scan& s) {
-    static const QSet<QString> roots = browserRoots();
-    for (const QString& entry : listChildren(home + QStringLiteral("/Library/Caches"))) {
+void appCachesIn(Scan& s, const QString& folder, const QSet<QString>& skipped) {
+    for (const QString& entry : listChildren(folder)) {
         const QString name = lastPathComponent(entry);
-        if (roots.contains(name) && name != QLatin1String("Google")) continue;
+        if (skipped.contains(name)) continue;
         const bool dev = isDevCacheName(name);
         const bool xcodeBusy =
             name == QLatin1String("com.apple.dt.Xcode") && s.psText.contains(QLatin1String("/Xcode.app/"));
@@ -340,6 +338,21 @@ void appCaches(Scan& s) {
     }
 }
 
+void appCaches(Scan& s) {
+    // The browsers' folders are their own category; Google's holds more than Chrome's cache.
+    static const QSet<QString> macSkipped = [] {
+        QSet<QString> roots = browserRoots(&BrowserCache::cacheFolder);
+        roots.remove(QStringLiteral("Google"));
+        return roots;
+    }();
+    // The downloaded AI models there are the AI models' category, never a cache.
+    static const QSet<QString> linuxSkipped =
+        browserRoots(&BrowserCache::linuxCacheFolder) +
+        QSet<QString>{QStringLiteral("huggingface"), QStringLiteral("lm-studio")};
+    appCachesIn(s, home + QStringLiteral("/Library/Caches"), macSkipped);
+    appCachesIn(s, platform::cacheFolder(home), linuxSkipped);
+}
+
 void xcodeUserData(Scan& s) {
     for (const QString& entry : listChildren(home + QStringLiteral("/Library/Developer/Xcode/UserData"))) {
         const QString name = lastPathComponent(entry);
@@ -352,13 +365,13 @@ void xcodeUserData(Scan& s) {
     }
 }
 
-// The recursive walk of the developer folder for installer builds.
+// The recursive walk of a developer folder for installer builds.
 class InstallerWalk {
 public:
     InstallerWalk(const QString& devDir, double now) : devDir_(devDir), now_(now) {}
 
     QList<FileCand> run() {
-        walk(QFile::encodeName(devDir_), 1);
+        walk(QFile::encodeName(devDir_), 1, true);
         return candidates_;
     }
 
@@ -386,7 +399,8 @@ private:
                                    "xcodeproj", "xcworkspace", "playground", "dSYM", "pkg", "mpkg"});
     }
 
-    void walk(const QByteArray& dir, int depth) {
+    // nameable: every name on the way to dir survives the trip to text.
+    void walk(const QByteArray& dir, int depth, bool nameable) {
         DIR* d = ::opendir(dir.constData());
         if (!d) return;
         while (const dirent* e = ::readdir(d)) {
@@ -399,15 +413,17 @@ private:
                 isDir = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
             }
             if (isDir) {
-                if (!isSkippedFolder(name) && depth < 7 && !isPackage(name)) walk(path, depth + 1);
+                if (!isSkippedFolder(name) && depth < 7 && !isPackage(name))
+                    walk(path, depth + 1, nameable && isNameable(name));
                 continue;
             }
-            if (hasExtension(name, {"dmg", "aab", "apk", "ipa", "pkg"})) consider(path);
+            if (hasExtension(name, {"dmg", "aab", "apk", "ipa", "pkg"}))
+                consider(path, nameable && isNameable(name));
         }
         ::closedir(d);
     }
 
-    void consider(const QByteArray& nativePath) {
+    void consider(const QByteArray& nativePath, bool nameable) {
         const QString path = QFile::decodeName(nativePath);
         if (!isInsideBuildOutputDir(path) || isProtectedTarget(path, home)) return;
         double mtime = now_;
@@ -419,7 +435,10 @@ private:
         }
         const QStringList rel = path.mid(devDir_.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QString project = rel.isEmpty() ? QString() : rel.first();
-        candidates_.append(FileCand{path, duplicateKey(project, lastPathComponent(path)), mtime, bytes});
+        // A build whose name is not text still counts among the newest of its kind, so an older
+        // one is not kept in its place; it is never listed, since no text names it.
+        candidates_.append(FileCand{nameable ? path : QString(),
+                                    duplicateKey(project, lastPathComponent(path)), mtime, bytes});
     }
 
     QString devDir_;
@@ -428,18 +447,21 @@ private:
 };
 
 void oldInstallers(Scan& s) {
-    const QList<FileCand> cands = InstallerWalk(home + QStringLiteral("/Developer"), s.now).run();
-    for (const FileCand& c : olderVersionCandidates(cands, s.keep, s.now)) {
-        const bool delivered = c.path.contains(QLatin1String("/_upload/")) ||
-                               c.path.contains(QStringLiteral("/업로드/")) ||
-                               c.path.contains(QLatin1String("/_deliver/"));
-        if (delivered) {
-            s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, false, false,
-                  QStringLiteral("올린 서명 파일 — 되살릴 수 없어 목록만(기본 비움 아님)"), c.bytes);
-        } else {
-            s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, true, true,
-                  QStringLiteral("같은 앱 최근 ") + QString::number(s.keep) + QStringLiteral("개만 남김"),
-                  c.bytes);
+    for (const QString& devDir : s.developerFolders) {
+        const QList<FileCand> cands = InstallerWalk(devDir, s.now).run();
+        for (const FileCand& c : olderVersionCandidates(cands, s.keep, s.now)) {
+            if (c.path.isEmpty()) continue;
+            const bool delivered = c.path.contains(QLatin1String("/_upload/")) ||
+                                   c.path.contains(QStringLiteral("/업로드/")) ||
+                                   c.path.contains(QLatin1String("/_deliver/"));
+            if (delivered) {
+                s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, false, false,
+                      QStringLiteral("올린 서명 파일 — 되살릴 수 없어 목록만(기본 비움 아님)"), c.bytes);
+            } else {
+                s.add(catInstallers, lastPathComponent(c.path), c.path, c.mtime, true, true,
+                      QStringLiteral("같은 앱 최근 ") + QString::number(s.keep) + QStringLiteral("개만 남김"),
+                      c.bytes);
+            }
         }
     }
 }
@@ -449,10 +471,12 @@ void nodeModules(Scan& s) {
                                         QStringLiteral(".git/index"), QStringLiteral(".git/HEAD")};
     const QString nm = QStringLiteral("/node_modules");
     QStringList candidates;
-    for (const QString& p : listChildren(home + QStringLiteral("/Developer"))) {
-        if (existsAt(p + nm)) candidates.append(p + nm);
-        for (const QString& q : listChildren(p)) {
-            if (!q.contains(nm) && existsAt(q + nm)) candidates.append(q + nm);
+    for (const QString& devDir : s.developerFolders) {
+        for (const QString& p : listChildren(devDir)) {
+            if (existsAt(p + nm)) candidates.append(p + nm);
+            for (const QString& q : listChildren(p)) {
+                if (!q.contains(nm) && existsAt(q + nm)) candidates.append(q + nm);
+            }
         }
     }
     for (const QString& candidate : candidates) {
@@ -477,8 +501,9 @@ void downloads(Scan& s) {
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d) return;
     QStringList names;
-    while (const dirent* e = ::readdir(d))
-        names.append(QFile::decodeName(e->d_name));
+    while (const dirent* e = ::readdir(d)) {
+        if (isNameable(e->d_name)) names.append(QFile::decodeName(e->d_name));
+    }
     ::closedir(d);
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("_sv"))) continue;
@@ -552,12 +577,28 @@ void sizeItems(Scan& s) {
 
 QList<StorageItem> finalPass(const Scan& s) {
     QList<StorageItem> result;
+    QSet<QString> seen;
     for (StorageItem item : s.items) {
-        if (item.isFilePath() && isProtectedTarget(item.path, home)) continue;
+        if (item.isFilePath()) {
+            if (isProtectedTarget(item.path, home)) continue;
+            // What the move checks the path against later, and a folder reached twice through
+            // links counts once.
+            item.realPath = resolvedPath(item.path);
+            if (!item.realPath.isEmpty()) {
+                if (seen.contains(item.realPath)) continue;
+                seen.insert(item.realPath);
+            }
+        }
         if (item.bytes < minimumBytes) continue;
         if (item.include && s.age(item.lastUsed) <= 1) {
             item.include = false;
             item.note = QStringLiteral("24시간 안에 씀 — 기본 제외");
+        }
+        // The cleanup never takes what lies outside the home folder, nor what it cannot check
+        // again at the move; the list says so.
+        if (item.include && trashCheck(item, home) != TrashCheck::allowed) {
+            item.include = false;
+            item.note = QStringLiteral("홈 폴더 밖이거나 확인할 수 없는 경로 — 목록만");
         }
         result.append(item);
     }
@@ -575,7 +616,7 @@ QStringList listChildren(const QString& dir) {
     DIR* d = ::opendir(native.constData());
     if (!d) return result;
     while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.' || !isNameable(e->d_name)) continue;
         result.append(dir + QLatin1Char('/') + QFile::decodeName(e->d_name));
     }
     ::closedir(d);
@@ -610,6 +651,7 @@ QList<StorageItem> scan(qint64 keepInstallers) {
     // Every command line, one a line, as a process listing would print them.
     s.psText = platform::commandLines().join(QLatin1Char('\n'));
     s.devicesDir = home + QStringLiteral("/Library/Developer/CoreSimulator/Devices");
+    s.developerFolders = platform::developerFolders(home);
 
     xcodeBuildCaches(s);
     xcodeArchives(s);

@@ -22,16 +22,20 @@ bool isDevCacheName(const QString& name);
 
 struct BrowserCache {
     QString title;
-    QString cacheFolder; // under ~/Library/Caches
-    QString appName;
+    QString cacheFolder;      // under ~/Library/Caches; empty where the Mac build keeps none there
+    QString appName;          // the Mac's bundle name
+    QString linuxCacheFolder; // under the Linux cache folder ($XDG_CACHE_HOME); empty for none
+    QStringList desktopIds;   // the desktop entries its Linux builds install (package, Flatpak, Snap)
 };
+// The five browsers of the Mac, then those only Linux has.
 const QList<BrowserCache>& browserCacheTable();
 
 // True when no command line in the process text runs from inside app's bundle.
 bool isAppNotRunning(const QString& app, const QString& psText);
-// The same, also looking at the executables of the running processes: the bundle path, and the
-// executable names the app runs under on Linux.
-bool isAppNotRunning(const QString& app, const QString& psText, const QStringList& executables);
+// Whether one of the running executables belongs to the browser: by the installed app it belongs
+// to (its desktop entry's id or name), or, for a program no desktop entry names, by the
+// executable names the browser's Linux builds run under.
+bool isBrowserRunning(const BrowserCache& browser, const QStringList& executables);
 // The executable names (last path component) a browser runs under outside an app bundle.
 const QStringList& browserExecutableNames(const QString& app);
 
@@ -45,6 +49,21 @@ QString resolvedPath(const QString& path);
 // isProtectedPath of the path as written and of the path the links lead to, so an item reached
 // through a link into a protected folder is protected too.
 bool isProtectedTarget(const QString& path, const QString& homeDir);
+// Whether path lies inside the home folder and resolved, where its links lead, does too (the
+// home itself may be reached through a link).
+bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir);
+// The model folders the AI tools download into: large, slow to fetch again, only ever shown.
+bool isModelFolder(const QString& path);
+
+// Whether an item may go to the Trash now. The one rule of the Storage page, the command line
+// and the Optimize plan.
+enum class TrashCheck {
+    allowed,
+    refused, // never: not chosen, no file path, a model folder, outside the home, protected, or
+             // not found by a scan
+    changed, // its path leads elsewhere than when the scan found it
+};
+TrashCheck trashCheck(const StorageItem& item, const QString& homeDir);
 // The executables of the running processes (from the /proc root), one per process that can be read.
 QStringList runningExecutables();
 
@@ -64,6 +83,7 @@ struct ScanResult {
 std::optional<ScanResult> lastScan();
 
 // dir + "/" + name of each entry not starting with ".", in file-system order; empty when unreadable.
+// A name that is not text (bytes that are not UTF-8) is left out: no path could name it.
 QStringList listChildren(const QString& dir);
 // The newest modification time of dir and dir + "/" + each sub-path; 0 when none can be read.
 double latestModified(const QString& dir, const QStringList& subpaths);

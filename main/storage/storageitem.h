@@ -18,6 +18,9 @@ struct StorageItem {
     bool rebuildable = false;
     bool include = false; // chosen for cleaning by default
     QString note;
+    // Where path led, every link resolved, when the scan found the item: the move takes the item
+    // only while its path still leads there. Empty for an item no scan found.
+    QString realPath = {};
 
     QString rebuildLabel() const {
         return rebuildable ? QStringLiteral("다시 만들 수 있음") : QStringLiteral("되살릴 수 없음");
@@ -27,7 +30,7 @@ struct StorageItem {
 
 // One installer build considered by the keep-newest rule.
 struct FileCand {
-    QString path;
+    QString path; // empty for a file whose name is not text: it holds its place, is never listed
     QString group;
     double mtime = 0;
     double bytes = 0;

@@ -4,14 +4,19 @@
 #include "core/globals.h"
 #include "core/runner.h"
 #include "core/text/text.h"
+#include "platform/appimage.h"
+#include "platform/apps.h"
+#include "platform/flatpak.h"
 #include "platform/procfs.h"
 #include "uninstaller/bundleinfo.h"
+#include "uninstaller/leftovers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -62,6 +67,27 @@ QString capitalized(const QString& text) {
     return out;
 }
 
+// The search text of app, lowercased and composed: its name, entry name, identifier, version and
+// vendor, then the ten texts (copyright, raw category, its words, category, get-info text and
+// the five descriptive texts), its source and folder words, and its path.
+QString searchBlob(const AppRec& app, const QString& entry, const QStringList& texts, const QString& source,
+                   const QString& folder) {
+    QStringList parts{app.name, entry, app.bid, app.version, app.vendor};
+    parts << texts << source << folder << app.path;
+    return parts.join(QStringLiteral(" \n ")).normalized(QString::NormalizationForm_C).toLower();
+}
+
+// A raw category as words: without the app-category prefix, hyphens as spaces.
+QString categoryWords(const QString& raw) {
+    QString words = raw;
+    return words.remove(QStringLiteral("public.app-category.")).replace(QLatin1Char('-'), QLatin1Char(' '));
+}
+
+QString folderWords(const QString& folder) {
+    return folder.startsWith(QStringLiteral("/Applications")) ? QStringLiteral("응용 프로그램 applications")
+                                                              : QStringLiteral("사용자 applications");
+}
+
 // The bundle's icon file (CFBundleIconFile, ".icns" added when it has no extension).
 QString bundleIconPath(const QString& path, const InfoStrings& info) {
     QString file = infoString(info, "CFBundleIconFile");
@@ -107,31 +133,110 @@ std::optional<AppRec> readApp(const QString& folder, const QString& entry, const
     app.category = appCategoryName(rawCategory);
     app.added = fileDate(path, QFileDevice::FileBirthTime);
     app.iconPath = bundleIconPath(path, *info);
-    QString categoryWords = rawCategory;
-    categoryWords.remove(QStringLiteral("public.app-category.")).replace(QLatin1Char('-'), QLatin1Char(' '));
-    const QStringList parts{
-        app.name,
-        entry,
-        app.bid,
-        app.version,
-        app.vendor,
-        copyright,
-        rawCategory,
-        categoryWords,
-        app.category,
-        getInfo,
-        QString(), // the five Spotlight texts: absent here
-        QString(),
-        QString(),
-        QString(),
-        QString(),
-        app.fromStore ? QStringLiteral("앱스토어 app store mac app store")
-                      : QStringLiteral("직접 설치 direct"),
-        folder.startsWith(QStringLiteral("/Applications")) ? QStringLiteral("응용 프로그램 applications")
-                                                           : QStringLiteral("사용자 applications"),
-        path,
+    app.blob =
+        searchBlob(app, entry,
+                   {copyright, rawCategory, categoryWords(rawCategory), app.category, getInfo, QString(),
+                    QString(), QString(), QString(), QString()}, // the five Spotlight texts: absent here
+                   app.fromStore ? QStringLiteral("앱스토어 app store mac app store")
+                                 : QStringLiteral("직접 설치 direct"),
+                   folderWords(folder));
+    return app;
+}
+
+// The newest modification date of path and of what lies below it, three levels deep and 4096
+// entries at most, links not followed: an app's own data folder changes as the app is used.
+void collectNewest(const QString& dir, int depth, int& budget, QDateTime& newest) {
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                                          QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (--budget < 0) return;
+        const QDateTime date = entry.lastModified();
+        if (date.isValid() && (!newest.isValid() || date > newest)) newest = date;
+        if (entry.isDir() && depth > 1) collectNewest(entry.filePath(), depth - 1, budget, newest);
+    }
+}
+
+std::optional<QDateTime> newestChange(const QString& path) {
+    const QFileInfo top(path);
+    if (!top.isDir() || top.isSymLink()) return std::nullopt;
+    QDateTime newest = top.lastModified();
+    int budget = 4096;
+    collectNewest(path, 3, budget, newest);
+    if (!newest.isValid()) return std::nullopt;
+    return newest;
+}
+
+// The raw category and its display name from freedesktop categories.
+void setCategory(AppRec& app, const QStringList& categories, QString& raw) {
+    raw = categoryFromDesktop(categories);
+    app.category = appCategoryName(raw);
+}
+
+std::optional<AppRec> readAppImage(const QString& folder, const QString& entry,
+                                   const QSet<QString>& running) {
+    const QString path = folder + QLatin1Char('/') + entry;
+    const QFileInfo file(path);
+    if (!file.isFile() || file.isSymLink()) return std::nullopt;
+    // This program, when it runs as an AppImage, is never listed.
+    if (path == qEnvironmentVariable("APPIMAGE")) return std::nullopt;
+    const platform::ToolCall call = [](const QString& program, const QStringList& arguments, double timeout) {
+        const RunResult result = runStdout(program, arguments, timeout);
+        return platform::ToolAnswer{result.status, result.output};
     };
-    app.blob = parts.join(QStringLiteral(" \n ")).normalized(QString::NormalizationForm_C).toLower();
+    const platform::AppImageEntry inside =
+        platform::readAppImage(path, appImageIconFolder(), call).value_or(platform::AppImageEntry());
+    AppRec app;
+    app.kind = AppKind::appImage;
+    app.path = path;
+    app.name = inside.name.isEmpty() ? entry.left(entry.size() - 9) : inside.name; // without ".AppImage"
+    app.bid = isSafeBundleId(inside.entryId) ? inside.entryId : QString();
+    app.version = inside.version;
+    app.running = running.contains(path);
+    app.vendor = vendorFromCopyright(QString(), app.bid);
+    QString rawCategory;
+    setCategory(app, inside.categories, rawCategory);
+    app.modified = modificationDate(path);
+    app.added = fileDate(path, QFileDevice::FileBirthTime);
+    // What integration tools wrote for it is its trace: they do so when it is first run.
+    QList<QDateTime> kept;
+    for (const QString& menuEntry :
+         platform::appImageMenuEntries(path, home + QStringLiteral("/.local/share")))
+        if (const std::optional<QDateTime> date = modificationDate(menuEntry)) kept.append(*date);
+    app.traces = !kept.isEmpty();
+    app.traceDate = latestDate(kept);
+    app.iconPath = inside.iconFile;
+    app.blob = searchBlob(app, entry,
+                          {QString(), inside.categories.join(QLatin1Char(' ')), categoryWords(rawCategory),
+                           app.category, QString(), inside.comment, inside.genericName, QString(), QString(),
+                           QString()},
+                          QStringLiteral("appimage 직접 설치 direct"), folderWords(folder));
+    return app;
+}
+
+AppRec flatpakRecord(const platform::FlatpakApp& flatpak, bool systemWide, const QSet<QString>& running) {
+    AppRec app;
+    app.kind = AppKind::flatpak;
+    app.systemWide = systemWide;
+    app.path = flatpak.deployment;
+    app.name = flatpak.name;
+    app.bid = flatpak.id;
+    app.version = flatpak.version;
+    app.running = running.contains(app.path);
+    app.vendor = vendorFromCopyright(flatpak.developer, flatpak.id);
+    QString rawCategory;
+    setCategory(app, flatpak.categories, rawCategory);
+    app.modified = flatpak.updated;
+    app.added = flatpak.added;
+    app.traceDate = newestChange(platform::flatpakDataFolder(home, flatpak.id));
+    app.traces = app.traceDate.has_value();
+    app.iconPath = flatpak.iconFile;
+    app.blob = searchBlob(
+        app, flatpak.id,
+        {QString(), flatpak.categories.join(QLatin1Char(' ')), categoryWords(rawCategory), app.category,
+         QString(), flatpak.summary, flatpak.genericName, flatpak.metainfoName, flatpak.developer, QString()},
+        QStringLiteral("flatpak"),
+        systemWide ? QStringLiteral("응용 프로그램 applications") : QStringLiteral("사용자 applications"));
     return app;
 }
 
@@ -173,6 +278,40 @@ QStringList applicationsFolders() {
     return {systemApplicationsDir(), home + QStringLiteral("/Applications")};
 }
 
+QStringList appImageFolders() {
+    return applicationsFolders() << home + QStringLiteral("/.local/bin");
+}
+
+QString flatpakInstallation(bool systemWide) {
+    return systemWide ? platform::systemFlatpakInstallation() : platform::userFlatpakInstallation(home);
+}
+
+QString appImageIconFolder() {
+    static QMutex mutex;
+    static std::unique_ptr<QTemporaryDir> dir;
+    QMutexLocker lock(&mutex);
+    if (!dir)
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kelvrin-icons-XXXXXX"));
+    return dir->isValid() ? dir->path() : QString();
+}
+
+QString flatpakAppOfExecutable(const QString& exe) {
+    // Inside its sandbox an app's files are /app; seen from here they lie in its installation.
+    QStringList roots;
+    for (const bool systemWide : {false, true})
+        roots << flatpakInstallation(systemWide) + QStringLiteral("/app/");
+    const bool candidate =
+        exe.startsWith(QStringLiteral("/app/")) ||
+        std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return exe.startsWith(r); });
+    if (!candidate) return QString();
+    const std::optional<platform::DesktopApp> app = platform::appForExecutable(exe);
+    if (!app) return QString();
+    for (const QString& root : std::as_const(roots))
+        if (app->folder.startsWith(root) && !app->folder.mid(root.size()).contains(QLatin1Char('/')))
+            return app->folder;
+    return QString();
+}
+
 QString bundleOfExecutable(const QString& exe) {
     for (const QString& folder : applicationsFolders()) {
         if (!exe.startsWith(folder + QLatin1Char('/'))) continue;
@@ -188,9 +327,15 @@ QString bundleOfExecutable(const QString& exe) {
 
 QSet<QString> runningAppPaths() {
     QSet<QString> paths;
+    const QStringList imageFolders = appImageFolders();
     for (const platform::ProcEntry& entry : platform::listProcesses(false)) {
         const QString bundle = bundleOfExecutable(entry.comm);
         if (!bundle.isEmpty()) paths.insert(bundle);
+        const QFileInfo exe(entry.comm);
+        if (platform::isAppImageName(exe.fileName()) && imageFolders.contains(exe.path()))
+            paths.insert(entry.comm);
+        const QString flatpak = flatpakAppOfExecutable(entry.comm);
+        if (!flatpak.isEmpty()) paths.insert(flatpak);
     }
     return paths;
 }
@@ -213,16 +358,28 @@ QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
     // own executable (if any) stands for it.
     const QString ownBundle = bundleOfExecutable(QCoreApplication::applicationFilePath());
     QList<AppRec> apps;
-    for (const QString& folder : applicationsFolders()) {
+    const QStringList bundleFolders = applicationsFolders();
+    for (const QString& folder : appImageFolders()) {
         QStringList entries = QDir(folder).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
         std::sort(entries.begin(), entries.end(), codePointLess);
+        const bool bundles = bundleFolders.contains(folder);
         for (const QString& entry : std::as_const(entries)) {
-            if (!entry.endsWith(QStringLiteral(".app"), Qt::CaseSensitive)) continue;
-            if (std::optional<AppRec> app = readApp(folder, entry, runningPaths, ownBundle))
-                apps.append(std::move(*app));
+            std::optional<AppRec> app;
+            if (bundles && entry.endsWith(QStringLiteral(".app"), Qt::CaseSensitive))
+                app = readApp(folder, entry, runningPaths, ownBundle);
+            else if (platform::isAppImageName(entry))
+                app = readAppImage(folder, entry, runningPaths);
+            if (app) apps.append(std::move(*app));
         }
     }
+    // Inside a Flatpak sandbox, this program's own id is never listed.
+    const QString ownFlatpak = qEnvironmentVariable("FLATPAK_ID");
+    for (const bool systemWide : {false, true})
+        for (const platform::FlatpakApp& flatpak : platform::flatpakApps(flatpakInstallation(systemWide)))
+            if (isSafeBundleId(flatpak.id) && flatpak.id != ownFlatpak &&
+                !flatpak.id.startsWith(QStringLiteral("com.apple.")))
+                apps.append(flatpakRecord(flatpak, systemWide, runningPaths));
     // du is the slow part: one iteration per app, each writing only its own record.
     QtConcurrent::blockingMap(apps, [](AppRec& app) { app.bytes = duSize(app.path); });
     return apps;
@@ -297,6 +454,55 @@ QString appCategoryName(const QString& raw) {
     const auto it = names.constFind(rest);
     if (it == names.constEnd()) return spaced;
     return currentLanguage() == QStringLiteral("ko") ? it->first : translate(it->second);
+}
+
+QString categoryFromDesktop(const QStringList& categories) {
+    // Freedesktop main and additional categories and the app category each comes nearest to.
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("Development"), QStringLiteral("developer-tools")},
+        {QStringLiteral("IDE"), QStringLiteral("developer-tools")},
+        {QStringLiteral("Debugger"), QStringLiteral("developer-tools")},
+        {QStringLiteral("RevisionControl"), QStringLiteral("developer-tools")},
+        {QStringLiteral("WebDevelopment"), QStringLiteral("developer-tools")},
+        {QStringLiteral("Office"), QStringLiteral("productivity")},
+        {QStringLiteral("WordProcessor"), QStringLiteral("productivity")},
+        {QStringLiteral("Spreadsheet"), QStringLiteral("productivity")},
+        {QStringLiteral("Presentation"), QStringLiteral("productivity")},
+        {QStringLiteral("Calendar"), QStringLiteral("productivity")},
+        {QStringLiteral("Email"), QStringLiteral("productivity")},
+        {QStringLiteral("Utility"), QStringLiteral("utilities")},
+        {QStringLiteral("System"), QStringLiteral("utilities")},
+        {QStringLiteral("Settings"), QStringLiteral("utilities")},
+        {QStringLiteral("FileManager"), QStringLiteral("utilities")},
+        {QStringLiteral("TerminalEmulator"), QStringLiteral("utilities")},
+        {QStringLiteral("Archiving"), QStringLiteral("utilities")},
+        {QStringLiteral("Game"), QStringLiteral("games")},
+        {QStringLiteral("Emulator"), QStringLiteral("games")},
+        {QStringLiteral("Graphics"), QStringLiteral("graphics-design")},
+        {QStringLiteral("Photography"), QStringLiteral("photography")},
+        {QStringLiteral("Audio"), QStringLiteral("music")},
+        {QStringLiteral("Music"), QStringLiteral("music")},
+        {QStringLiteral("Video"), QStringLiteral("video")},
+        {QStringLiteral("Education"), QStringLiteral("education")},
+        {QStringLiteral("Science"), QStringLiteral("education")},
+        {QStringLiteral("Finance"), QStringLiteral("finance")},
+        {QStringLiteral("News"), QStringLiteral("news")},
+        {QStringLiteral("Chat"), QStringLiteral("social-networking")},
+        {QStringLiteral("InstantMessaging"), QStringLiteral("social-networking")},
+        {QStringLiteral("Maps"), QStringLiteral("navigation")},
+        {QStringLiteral("Dictionary"), QStringLiteral("reference")},
+        {QStringLiteral("Amusement"), QStringLiteral("entertainment")},
+        {QStringLiteral("Sports"), QStringLiteral("sports")},
+        {QStringLiteral("Medical"), QStringLiteral("medical")},
+    };
+    const QString prefix = QStringLiteral("public.app-category.");
+    for (const QString& category : categories)
+        if (const auto it = keys.constFind(category); it != keys.constEnd()) return prefix + *it;
+    // AudioVideo stands beside Audio or Video, which say more.
+    if (categories.contains(QStringLiteral("AudioVideo"))) return prefix + QStringLiteral("video");
+    for (const QString& category : categories)
+        if (!category.startsWith(QStringLiteral("X-"))) return category;
+    return QString();
 }
 
 QString lastUsedLabel(const std::optional<QDateTime>& date) {

@@ -5,11 +5,15 @@
 #include "core/levels.h"
 #include "core/runner.h"
 #include "core/text/text.h"
+#include "platform/appimage.h"
+#include "platform/apps.h"
+#include "platform/flatpak.h"
 #include "platform/procfs.h"
 #include "platform/trash.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <thread>
 
 namespace kv {
@@ -136,6 +140,71 @@ bool liesDirectlyIn(const QString& path, const QString& folder, const QString& n
     return resolvedItem == resolvedFolder + QLatin1Char('/') + name;
 }
 
+// path lies below base with no link between them (links above base do not matter).
+bool liesWithin(const QString& path, const QString& base) {
+    if (!path.startsWith(base + QLatin1Char('/'))) return false;
+    const QFileInfo item(path);
+    if (!item.exists() || item.isSymLink()) return false;
+    const QString resolvedBase = QFileInfo(base).canonicalFilePath();
+    return !resolvedBase.isEmpty() && item.canonicalFilePath() == resolvedBase + path.mid(base.size());
+}
+
+QString dataHome() {
+    return home + QStringLiteral("/.local/share");
+}
+
+LeftRec leftRec(const QString& path, const QString& label, const QString& why, bool risky, bool measure) {
+    LeftRec rec;
+    rec.path = path;
+    rec.label = label;
+    rec.why = why;
+    rec.bytes = measure ? duSize(path) : 0;
+    rec.risky = risky;
+    rec.on = !risky;
+    return rec;
+}
+
+// A Flatpak app's data, cache and config: what ~/Library/Containers/<id> is to a bundle.
+QList<LeftRec> flatpakLeftovers(const QString& id, bool measure) {
+    if (!isSafeBundleId(id) || !platform::isFlatpakAppId(id)) return {};
+    const QString path = platform::flatpakDataFolder(home, id);
+    const QString folder = home + QStringLiteral("/.var/app");
+    if (!liesDirectlyIn(path, folder, id) || QFileInfo(path).isSymLink()) return {};
+    const Place& container = *std::find_if(places().begin(), places().end(), [](const Place& place) {
+        return place.folder == QLatin1String("Containers");
+    });
+    return {leftRec(path, L(container.koLabel, container.enLabel), L(container.koWhy, container.enWhy),
+                    container.risky, measure)};
+}
+
+// What integration tools wrote for this very file: its menu entries and their icons.
+QList<LeftRec> appImageLeftovers(const QString& image, bool measure) {
+    QList<LeftRec> found;
+    // The image's place, not the file: looked at again once the image is in the Trash.
+    const QString name = QFileInfo(image).fileName();
+    const QStringList folders = appImageFolders();
+    if (!platform::isAppImageName(name) ||
+        !std::any_of(folders.begin(), folders.end(),
+                     [&](const QString& folder) { return image == folder + QLatin1Char('/') + name; }))
+        return found;
+    QStringList entries;
+    for (const QString& entry : platform::appImageMenuEntries(image, dataHome()))
+        if (liesWithin(entry, dataHome())) entries << entry;
+    for (const QString& entry : std::as_const(entries))
+        found << leftRec(entry, L(QStringLiteral("메뉴 항목"), QStringLiteral("Menu entry")),
+                         L(QStringLiteral("이 AppImage를 위해 만든 메뉴 항목입니다. 지워도 문제없습니다."),
+                           QStringLiteral("The menu entry made for this AppImage. Safe to remove.")),
+                         false, measure);
+    QStringList dataDirs = platform::applicationDataDirs();
+    for (const QString& icon : platform::appImageMenuIcons(entries, dataHome(), dataDirs))
+        if (liesWithin(icon, dataHome()))
+            found << leftRec(icon, L(QStringLiteral("메뉴 아이콘"), QStringLiteral("Menu icon")),
+                             L(QStringLiteral("그 메뉴 항목의 아이콘입니다. 지워도 문제없습니다."),
+                               QStringLiteral("The icon of that menu entry. Safe to remove.")),
+                             false, measure);
+    return found;
+}
+
 std::optional<LeftRec> leftoverAt(const Place& place, const QString& name, const QString& bid) {
     const QString folder = libraryDir() + place.folder;
     const QString path = folder + QLatin1Char('/') + name;
@@ -193,6 +262,60 @@ bool isLeftoverPathOf(const QString& path, const QString& bid) {
     return false;
 }
 
+QList<LeftRec> findLeftoversOf(const AppRec& app) {
+    switch (app.kind) {
+    case AppKind::flatpak:
+        return flatpakLeftovers(app.bid, true);
+    case AppKind::appImage:
+        return appImageLeftovers(app.path, true);
+    case AppKind::bundle:
+        break;
+    }
+    return findLeftovers(app.bid);
+}
+
+bool isLeftoverOf(const QString& path, AppKind kind, const QString& bid, const QString& appPath) {
+    QList<LeftRec> fresh;
+    switch (kind) {
+    case AppKind::bundle:
+        return isLeftoverPathOf(path, bid);
+    case AppKind::flatpak:
+        fresh = flatpakLeftovers(bid, false);
+        break;
+    case AppKind::appImage:
+        fresh = appImageLeftovers(appPath, false);
+        break;
+    }
+    return std::any_of(fresh.begin(), fresh.end(), [&](const LeftRec& rec) { return rec.path == path; });
+}
+
+bool isRemovableAppImagePath(const QString& path) {
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    if (!platform::isAppImageName(name) || !file.isFile() || file.isSymLink()) return false;
+    for (const QString& folder : appImageFolders())
+        if (path == folder + QLatin1Char('/') + name && liesDirectlyIn(path, folder, name)) return true;
+    return false;
+}
+
+bool isRemovableFlatpak(const QString& path, const QString& id, bool systemWide) {
+    return isSafeBundleId(id) && platform::isFlatpakAppId(id) &&
+           path == flatpakInstallation(systemWide) + QStringLiteral("/app/") + id;
+}
+
+bool mayUninstall(const AppRec& app) {
+    switch (app.kind) {
+    case AppKind::appImage:
+        return isRemovableAppImagePath(app.path);
+    case AppKind::flatpak:
+        return isRemovableFlatpak(app.path, app.bid, app.systemWide);
+    case AppKind::bundle:
+        break;
+    }
+    return app.path.endsWith(QStringLiteral(".app")) && isRemovableBundlePath(app.path) &&
+           !app.bid.startsWith(QStringLiteral("com.apple."));
+}
+
 bool isRemovableBundlePath(const QString& path) {
     if (!path.endsWith(QStringLiteral(".app"))) return false;
     const QString name = QFileInfo(path).fileName();
@@ -220,17 +343,78 @@ QList<BundleProcess> bundleProcesses(const QString& bundlePath) {
     return found;
 }
 
+AppProcesses appProcesses(const UninstallRequest& request) {
+    AppProcesses found;
+    if (request.kind == AppKind::bundle) {
+        found.ask = bundleProcesses(request.path);
+        found.all = found.ask;
+        return found;
+    }
+    const QList<platform::ProcEntry> processes = platform::listProcesses(false);
+    const auto of = [](const platform::ProcEntry& entry) {
+        return BundleProcess{entry.pid, entry.comm, entry.startTicks};
+    };
+    if (request.kind == AppKind::flatpak) {
+        for (const platform::ProcEntry& entry : processes)
+            if (flatpakAppOfExecutable(entry.comm) == request.path) found.ask << of(entry);
+        found.all = found.ask;
+        return found;
+    }
+    // The runtime is not asked: it serves the image's files to the app and ends after it.
+    const platform::AppImageProcesses image = platform::appImageProcesses(request.path, processes);
+    for (const platform::ProcEntry& entry : image.app)
+        found.ask << of(entry);
+    found.all = found.ask;
+    for (const platform::ProcEntry& entry : image.runtimes)
+        found.all << of(entry);
+    return found;
+}
+
+namespace {
+
+constexpr double flatpakTimeout = 600; // the administrator password prompt waits for the user
+
+// flatpak uninstall for the app of the request; the failure message when it did not succeed.
+std::optional<QString> uninstallFlatpak(const UninstallRequest& request) {
+    const QString& name = request.name;
+    const QString untouched = L(
+        QStringLiteral("Flatpak이 「") + name +
+            QStringLiteral("」을 제거하지 못했습니다. 파일은 건드리지 않았습니다."),
+        localizedFormat(QStringLiteral("Flatpak could not uninstall \"%@\". No files were touched."), name));
+    const QStringList arguments = platform::flatpakUninstallArguments(request.bid, request.systemWide);
+    if (arguments.isEmpty() || !isRemovableFlatpak(request.path, request.bid, request.systemWide))
+        return untouched;
+    const QString program = platform::flatpakProgram();
+    if (program.isEmpty())
+        return L(
+            QStringLiteral("Flatpak이 설치되어 있지 않아 「") + name +
+                QStringLiteral("」을 제거할 수 없습니다. 파일은 건드리지 않았습니다."),
+            localizedFormat(QStringLiteral("Flatpak is not installed here, so \"%@\" cannot be uninstalled. "
+                                           "No files were touched."),
+                            name));
+    const RunResult result = run(program, arguments, flatpakTimeout);
+    if (result.status == 0) return std::nullopt;
+    // flatpak's own last line says why ("error: ..."), in its words.
+    const QStringList lines =
+        result.output.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    const QString reason = lines.isEmpty() ? QString() : lines.last().trimmed().left(300);
+    return reason.isEmpty() ? untouched : untouched + QLatin1Char('\n') + reason;
+}
+
+} // namespace
+
 UninstallOutcome performUninstall(const UninstallRequest& request, int waitSteps, int stepMs) {
     const QString& name = request.name;
     // Only this copy's processes: another copy with the same identifier keeps running.
     // Each look at /proc is kept until the next one: nothing running costs a single walk.
-    QList<BundleProcess> remaining = bundleProcesses(request.path);
-    for (const BundleProcess& proc : std::as_const(remaining))
+    const AppProcesses running = appProcesses(request);
+    for (const BundleProcess& proc : running.ask)
         sendQuitRequest(proc.pid, proc.exe, proc.startTicks);
-    if (!remaining.isEmpty()) remaining = bundleProcesses(request.path);
+    QList<BundleProcess> remaining = running.all;
+    if (!running.ask.isEmpty()) remaining = appProcesses(request).all;
     for (int step = 0; step < waitSteps && !remaining.isEmpty(); ++step) {
         std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-        remaining = bundleProcesses(request.path);
+        remaining = appProcesses(request).all;
     }
     if (!remaining.isEmpty())
         return {false,
@@ -240,31 +424,44 @@ UninstallOutcome performUninstall(const UninstallRequest& request, int waitSteps
                   localizedFormat(QStringLiteral("\"%@\" is still running, so nothing was removed. Quit "
                                                  "it and try again."),
                                   name))};
-    const QString notMoved =
-        L(QStringLiteral(
-              "앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. 「Finder에서 "
-              "보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
-          QStringLiteral(
-              "Could not move the app to the Trash. It may need admin rights. Use \"Show in Finder\" "
-              "to move it yourself. No settings files were touched."));
-    if (!isRemovableBundlePath(request.path) || !platform::moveToTrash(request.path).ok())
-        return {false, notMoved};
+    const bool flatpak = request.kind == AppKind::flatpak;
+    if (flatpak) {
+        if (const std::optional<QString> failure = uninstallFlatpak(request)) return {false, *failure};
+    } else {
+        const bool removable = request.kind == AppKind::appImage ? isRemovableAppImagePath(request.path)
+                                                                 : isRemovableBundlePath(request.path);
+        if (!removable || !platform::moveToTrash(request.path).ok())
+            return {
+                false,
+                L(QStringLiteral("앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. "
+                                 "「Finder에서 보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
+                  QStringLiteral("Could not move the app to the Trash. It may need admin rights. Use \"Show "
+                                 "in Finder\" to move it yourself. No settings files were touched."))};
+    }
     int failures = 0;
     for (const LeftRec& rec : request.picked) {
-        if (!isLeftoverPathOf(rec.path, request.bid)) continue;
+        if (!isLeftoverOf(rec.path, request.kind, request.bid, request.path)) continue;
         if (!platform::moveToTrash(rec.path).ok()) ++failures;
     }
-    QString message = L(QStringLiteral("「") + name + QStringLiteral("」을 휴지통으로 옮겼습니다."),
-                        localizedFormat(QStringLiteral("\"%@\" was moved to the Trash."), name));
+    QString message = flatpak
+                          ? L(QStringLiteral("「") + name + QStringLiteral("」을 Flatpak으로 제거했습니다."),
+                              localizedFormat(QStringLiteral("\"%@\" was uninstalled with Flatpak."), name))
+                          : L(QStringLiteral("「") + name + QStringLiteral("」을 휴지통으로 옮겼습니다."),
+                              localizedFormat(QStringLiteral("\"%@\" was moved to the Trash."), name));
     if (failures > 0)
         message += L(QStringLiteral(" 선택한 파일 중 ") + QString::number(failures) +
                          QStringLiteral("개는 옮기지 못했습니다(권한 문제)."),
                      localizedFormat(QStringLiteral(" %@ selected items could not be moved (permissions)."),
                                      QString::number(failures)));
     message +=
-        L(QStringLiteral("\n되돌리려면 휴지통에서 꺼내세요. 디스크 공간은 휴지통을 비워야 확보됩니다."),
-          QStringLiteral("\nTo undo, take it out of the Trash. Disk space is freed once you empty the "
-                         "Trash."));
+        flatpak
+            ? L(QStringLiteral(
+                    "\n앱을 되살리려면 다시 설치하세요. 선택한 파일은 휴지통에서 꺼낼 수 있습니다."),
+                QStringLiteral("\nTo get the app back, install it again. Ticked files can be taken out of "
+                               "the Trash."))
+            : L(QStringLiteral("\n되돌리려면 휴지통에서 꺼내세요. 디스크 공간은 휴지통을 비워야 확보됩니다."),
+                QStringLiteral("\nTo undo, take it out of the Trash. Disk space is freed once you empty the "
+                               "Trash."));
     return {true, message};
 }
 
@@ -273,8 +470,23 @@ QString uninstallConfirmTitle(const QString& name) {
              localizedFormat(QStringLiteral("Delete \"%@\"?"), name));
 }
 
-QString uninstallConfirmBody(qsizetype pickedCount, double totalBytes) {
+QString uninstallConfirmBody(qsizetype pickedCount, double totalBytes, AppKind kind, bool systemWide) {
     const QString count = QString::number(pickedCount);
+    if (kind == AppKind::flatpak)
+        return L(QStringLiteral("Flatpak으로 앱을 제거하고 선택한 파일 ") + count +
+                     QStringLiteral("개를 휴지통으로 옮깁니다(약 ") + formatBytes(totalBytes) +
+                     QStringLiteral(
+                         ").\n앱 자체는 휴지통에 들어가지 않으니 되살리려면 다시 설치하세요. 구독은 "
+                         "해지되지 않습니다."),
+                 localizedFormat(
+                     QStringLiteral("Flatpak uninstalls the app; %@ selected items go to the Trash (about "
+                                    "%@).\nThe app itself does not go to the Trash: install it again to "
+                                    "get it back. Subscriptions are not cancelled."),
+                     count, formatBytes(totalBytes))) +
+               (systemWide ? L(QStringLiteral("\n모든 사용자용으로 설치된 앱이라 관리자 암호를 물어봅니다."),
+                               QStringLiteral("\nIt is installed for all users, so the system asks for an "
+                                              "administrator password."))
+                           : QString());
     return L(
         QStringLiteral("앱과 선택한 파일 ") + count + QStringLiteral("개를 휴지통으로 옮깁니다(약 ") +
             formatBytes(totalBytes) +

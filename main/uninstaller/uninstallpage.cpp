@@ -89,6 +89,36 @@ bool deletableByUser(const QString& path) {
     return ::access(parent.constData(), W_OK | X_OK) == 0;
 }
 
+// Where the app came from, as the facts say it.
+QString sourceText(const AppRec& app) {
+    switch (app.kind) {
+    case AppKind::flatpak:
+        return app.systemWide ? L(QStringLiteral("Flatpak (모든 사용자용 설치)"),
+                                  QStringLiteral("Flatpak, installed for all users"))
+                              : L(QStringLiteral("Flatpak (내 계정에 설치)"),
+                                  QStringLiteral("Flatpak, installed for you"));
+    case AppKind::appImage:
+        return L(QStringLiteral("AppImage 파일"), QStringLiteral("AppImage file"));
+    case AppKind::bundle:
+        break;
+    }
+    return app.fromStore ? L(QStringLiteral("앱스토어에서 받은 앱"), QStringLiteral("From the App Store"))
+                         : L(QStringLiteral("직접 설치한 앱"), QStringLiteral("Installed directly"));
+}
+
+// The second note: everything goes to the Trash, unless a Flatpak app is listed, which flatpak
+// uninstalls.
+QString trashNote(const QList<AppRec>& apps) {
+    if (std::any_of(apps.begin(), apps.end(), [](const AppRec& app) { return app.kind == AppKind::flatpak; }))
+        return L(
+            QStringLiteral("파일은 휴지통으로 옮기므로 되돌릴 수 있습니다. Flatpak 앱은 Flatpak이 제거하며, "
+                           "되돌리려면 다시 설치합니다."),
+            QStringLiteral("Files go to the Trash, so you can undo. Flatpak apps are uninstalled by Flatpak: "
+                           "install them again to undo."));
+    return L(QStringLiteral("모든 것은 휴지통으로 옮기므로 되돌릴 수 있습니다."),
+             QStringLiteral("Everything goes to the Trash, so you can undo."));
+}
+
 QString groupLabel(int tag) {
     switch (tag) {
     case 1:
@@ -273,9 +303,8 @@ QWidget* UninstallView::buildHeader() {
     notes->addWidget(para(L(QStringLiteral("문서, 사진, 다운로드 폴더는 건드리지 않습니다."),
                             QStringLiteral("Documents, photos and Downloads are never touched.")),
                           12.5, ui::secondary(), QFont::Normal));
-    notes->addWidget(para(L(QStringLiteral("모든 것은 휴지통으로 옮기므로 되돌릴 수 있습니다."),
-                            QStringLiteral("Everything goes to the Trash, so you can undo.")),
-                          12.5, ui::secondary(), QFont::Normal));
+    trashNote_ = para(trashNote(apps_), 12.5, ui::secondary(), QFont::Normal);
+    notes->addWidget(trashNote_);
     notes->addWidget(
         para(L(QStringLiteral("구독 중인 앱은 삭제해도 구독이 해지되지 않으니 앱스토어나 해당 서비스에서 "
                               "따로 해지하세요."),
@@ -463,10 +492,10 @@ void UninstallView::loadLeftovers(const std::optional<QString>& path) {
     if (!app) return;
     leftLoading_ = true;
     QPointer<UninstallView> self(this);
-    const QString bid = app->bid;
+    const AppRec copy = *app;
     const QString target = *path;
-    (void)QtConcurrent::run([self, bid, target, serial] {
-        QList<LeftRec> found = findLeftovers(bid);
+    (void)QtConcurrent::run([self, copy, target, serial] {
+        QList<LeftRec> found = findLeftoversOf(copy);
         QMetaObject::invokeMethod(
             qApp,
             [self, target, serial, found = std::move(found)]() mutable {
@@ -485,10 +514,12 @@ void UninstallView::storeLeftovers(quint64 serial, const QString& path, QList<Le
         return;
     }
     // Another copy with the same identifier shares these files: nothing is ticked while it remains.
+    // (An AppImage's leftovers name its own file only.)
     const AppRec* shown = appWithPath(apps_, path);
-    const QString bid = shown ? shown->bid : QString();
-    const bool shared = std::any_of(apps_.begin(), apps_.end(),
-                                    [&](const AppRec& app) { return app.bid == bid && app.path != path; });
+    const bool shared = shown && shown->kind != AppKind::appImage &&
+                        std::any_of(apps_.begin(), apps_.end(), [&](const AppRec& app) {
+                            return app.kind == shown->kind && app.bid == shown->bid && app.path != path;
+                        });
     if (shared)
         for (LeftRec& rec : found)
             rec.on = false;
@@ -500,9 +531,7 @@ void UninstallView::confirmUninstall() {
     const AppRec* shown = shownApp();
     if (!shown || busy_ || leftLoading_) return;
     const AppRec app = *shown; // the question works on a copy
-    if (!app.path.endsWith(QStringLiteral(".app")) || !isRemovableBundlePath(app.path) ||
-        app.bid.startsWith(QStringLiteral("com.apple.")))
-        return;
+    if (!mayUninstall(app)) return;
     QList<LeftRec> picked;
     double total = app.bytes;
     for (const LeftRec& rec : std::as_const(left_))
@@ -512,16 +541,16 @@ void UninstallView::confirmUninstall() {
         }
     const DashHooks& hooks = dashHooks();
     if (!hooks.alert) return;
-    const int answer =
-        hooks.alert(uninstallConfirmTitle(app.name), uninstallConfirmBody(picked.size(), total),
-                    {L(QStringLiteral("삭제하기"), QStringLiteral("Delete")),
-                     L(QStringLiteral("취소"), QStringLiteral("Cancel"))});
+    const int answer = hooks.alert(uninstallConfirmTitle(app.name),
+                                   uninstallConfirmBody(picked.size(), total, app.kind, app.systemWide),
+                                   {L(QStringLiteral("삭제하기"), QStringLiteral("Delete")),
+                                    L(QStringLiteral("취소"), QStringLiteral("Cancel"))});
     if (answer != 0) return;
     busy_ = true;
     uninstallRunningValue = true;
     updateDeleteButton();
     QPointer<UninstallView> self(this);
-    const UninstallRequest request{app.bid, app.name, app.path, picked};
+    const UninstallRequest request{app.bid, app.name, app.path, picked, app.kind, app.systemWide};
     (void)QtConcurrent::run([self, request] {
         const UninstallOutcome outcome = performUninstall(request);
         QMetaObject::invokeMethod(
@@ -574,7 +603,11 @@ void UninstallView::askAI() {
             (app.category.isEmpty() ? QStringLiteral("모름") : app.category) + QStringLiteral(", 용량 ") +
             formatBytes(app.bytes) + QStringLiteral(", 마지막 사용 ") + lastUsedLabel(app.lastUsed) +
             QStringLiteral(", ") +
-            (app.fromStore ? QStringLiteral("앱스토어에서 받음") : QStringLiteral("직접 설치")) +
+            (app.kind == AppKind::flatpak    ? (app.systemWide ? QStringLiteral("Flatpak(시스템 설치)")
+                                                               : QStringLiteral("Flatpak(사용자 설치)"))
+             : app.kind == AppKind::appImage ? QStringLiteral("AppImage")
+             : app.fromStore                 ? QStringLiteral("앱스토어에서 받음")
+                                             : QStringLiteral("직접 설치")) +
             QStringLiteral(", 남은 설정·임시 파일 ") + count + QStringLiteral("종 ") + formatBytes(leftTotal);
         question =
             QStringLiteral("내 맥에 설치된 앱의 삭제를 상담합니다. (") + facts +
@@ -589,7 +622,11 @@ void UninstallView::askAI() {
             (app.category.isEmpty() ? QStringLiteral("unknown") : app.category) + QStringLiteral(", size ") +
             formatBytes(app.bytes) + QStringLiteral(", last used ") + lastUsedLabel(app.lastUsed) +
             QStringLiteral(", ") +
-            (app.fromStore ? QStringLiteral("App Store") : QStringLiteral("installed directly")) +
+            (app.kind == AppKind::flatpak ? (app.systemWide ? QStringLiteral("Flatpak (system installation)")
+                                                            : QStringLiteral("Flatpak (user installation)"))
+             : app.kind == AppKind::appImage ? QStringLiteral("AppImage")
+             : app.fromStore                 ? QStringLiteral("App Store")
+                                             : QStringLiteral("installed directly")) +
             QStringLiteral(", leftovers ") + count + QStringLiteral(" kinds ") + formatBytes(leftTotal);
         question =
             localizedFormat(QStringLiteral("I am deciding whether to uninstall an app on my Mac. (%@) Please "
@@ -638,6 +675,8 @@ void UninstallView::updateView() {
         segments_[tag]->setText(groupLabel(tag) + QString::number(count));
     }
     groupNote_->setVisible(group_ == 3);
+    if (const QString note = trashNote(apps_); trashNote_->text() != note)
+        trashNote_->setRuns({{note, QFont::Normal}});
     scanningRow_->setVisible(scanning());
     emptyText_->setVisible(visible_.isEmpty() && !scanning());
     emptyText_->setText(query_.isEmpty()
@@ -722,10 +761,7 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
                                 QStringLiteral("Hint: its settings/cache files last changed ")) +
                                   formatDateText(app.traceDate, true),
                               12, ui::secondary(), QFont::Normal));
-    facts->addWidget(
-        label(app.fromStore ? L(QStringLiteral("앱스토어에서 받은 앱"), QStringLiteral("From the App Store"))
-                            : L(QStringLiteral("직접 설치한 앱"), QStringLiteral("Installed directly")),
-              12, ui::secondary()));
+    facts->addWidget(label(sourceText(app), 12, ui::secondary()));
     QStringList kind;
     if (!app.vendor.isEmpty())
         kind.append(L(QStringLiteral("제작사 "), QStringLiteral("Vendor ")) + app.vendor);
@@ -798,7 +834,19 @@ QWidget* UninstallView::buildCautions(const AppRec& app) {
         item(L(QStringLiteral("구독 중이면 해당 서비스 사이트에서 따로 해지해야 요금이 멈춥니다."),
                QStringLiteral("If subscribed, cancel on the service's site or billing continues.")),
              ui::secondary());
-    if (!deletableByUser(app.path))
+    if (app.kind == AppKind::flatpak) {
+        item(L(QStringLiteral(
+                   "앱 자체는 Flatpak이 제거하며 휴지통에 들어가지 않습니다. 되살리려면 다시 설치하세요."),
+               QStringLiteral(
+                   "Flatpak uninstalls it; the app does not go to the Trash. Install it again to get it "
+                   "back.")),
+             ui::orange());
+        if (app.systemWide)
+            item(L(QStringLiteral("모든 사용자용으로 설치된 앱이라 제거할 때 관리자 암호를 물어봅니다."),
+                   QStringLiteral(
+                       "Installed for all users: uninstalling asks for an administrator password.")),
+                 ui::secondary());
+    } else if (!deletableByUser(app.path))
         item(
             L(QStringLiteral(
                   "관리자 권한이 필요한 앱일 수 있습니다. 실패하면 「Finder에서 보기」로 직접 휴지통에 "

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace kv {
 
+class Paragraph;
 class Spinner;
 
 void registerUninstallPage();
@@ -93,6 +94,7 @@ private:
     QLabel* resultCount_ = nullptr;
     QList<QToolButton*> segments_;
     QWidget* groupNote_ = nullptr;
+    Paragraph* trashNote_ = nullptr;
     QComboBox* sortMenu_ = nullptr;
     QWidget* scanningRow_ = nullptr;
     QLabel* emptyText_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // A relay on 127.0.0.1 for the tests: it speaks just enough HTTP/1.1 to read one request per
 // connection and give the answer the test chose: a status and a body, nothing at all (the time
-// limit), a dropped connection, or an endless body.
+// limit), a dropped connection, or an endless body. Each stub is its own relay; a test that needs a
+// second host makes a second stub.
 #include <QByteArray>
 #include <QList>
 #include <QTcpServer>
@@ -45,10 +46,12 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
     }
 
-    void answer(int status, const QByteArray& body) {
+    // headers go out after Content-Type, as given (e.g. a Location for a redirect).
+    void answer(int status, const QByteArray& body, const QByteArray& headers = {}) {
         mode_ = Mode::answer;
         status_ = status;
         body_ = body;
+        headers_ = headers;
     }
     void setMode(Mode mode) { mode_ = mode; }
 
@@ -94,7 +97,7 @@ private:
         }
         case Mode::answer:
             socket->write("HTTP/1.1 " + QByteArray::number(status_) +
-                          " X\r\nContent-Type: application/json\r\n" + "Content-Length: " +
+                          " X\r\nContent-Type: application/json\r\n" + headers_ + "Content-Length: " +
                           QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
             socket->disconnectFromHost();
             return;
@@ -106,6 +109,7 @@ private:
     Mode mode_ = Mode::answer;
     int status_ = 200;
     QByteArray body_ = R"({"reply":"ok"})";
+    QByteArray headers_;
 };
 
 } // namespace kt

@@ -48,7 +48,8 @@ private slots:
     }
 
     void theBuiltSettingsLeaveTheHelpUnconnectedByDefault() {
-        // This build folder is configured without KELVRIN_AI_RELAY.
+        // This build folder is configured without KELVRIN_AI_RELAY, and the shell's own is not ours.
+        qunsetenv("KELVRIN_AI_RELAY");
         QCOMPARE(kv::AIGate::relayURL(), QString());
         QVERIFY(kv::AIGate::maxQuestions() > 0);
     }

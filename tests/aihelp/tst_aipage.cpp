@@ -5,6 +5,7 @@
 #include "core/text/text.h"
 #include "dashboard/dashboardview.h"
 #include "dashboard/dashstore.h"
+#include "hostilepdf.h"
 #include "stubrelay.h"
 #include "testmain.h"
 #include "testutil.h"
@@ -77,27 +78,50 @@ private slots:
         store = std::make_unique<kv::DashStore>();
     }
     void cleanup() {
+        kv::setAttachReaderTimeoutForTest(0);
         kv::AIGate::setForTest(std::nullopt);
         store.reset();
         relay.reset();
         kt::EnglishHomeTest::cleanup();
     }
 
-    void withoutARelayThePageSaysSoAndLeavesAHandedQuestion() {
+    void withoutARelayAHandedQuestionStaysInTheComposer_data() {
+        QTest::addColumn<bool>("pageOpenFirst");
+        QTest::newRow("handed over, then the page opens") << false;
+        QTest::newRow("handed over to the open page") << true;
+    }
+    void withoutARelayAHandedQuestionStaysInTheComposer() {
+        QFETCH(bool, pageOpenFirst);
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 20, false});
         kv::DashboardView view(
             store.get(), [](int) {}, pages());
-        kv::AIView* page = openWithHandedQuestion(view);
+        kv::AIView* page = nullptr;
+        if (pageOpenFirst) {
+            store->setSelection(kv::DashTab::ai);
+            view.show();
+            page = aiPage(view);
+            store->setAiPrefill(QStringLiteral("Why is Docker so big?"));
+        } else {
+            page = openWithHandedQuestion(view);
+        }
         QVERIFY(page);
-        QVERIFY(!page->field());
         auto* notice = page->findChild<QLabel*>(QStringLiteral("notConnected"));
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("The AI server is not connected yet"));
-        QCOMPARE(store->aiPrefill(), std::optional<QString>(QStringLiteral("Why is Docker so big?")));
-        QCOMPARE(relay->requests().size(), 0);
-        // Leaving the page lets the question go.
-        store->setSelection(kv::DashTab::overview);
+        QVERIFY(!page->scroller());
+        QVERIFY(page->field() && page->field()->isVisible());
+        QCOMPARE(page->field()->toPlainText(), QStringLiteral("Why is Docker so big?"));
         QCOMPARE(store->aiPrefill(), std::nullopt);
+        // Nothing can go out: the send and attach buttons are off and Return does nothing.
+        QVERIFY(!page->sendButton()->isEnabled());
+        QVERIFY(!page->attachButton()->isEnabled());
+        QVERIFY(!page->caption()->isVisible());
+        page->field()->setFocus();
+        QTest::keyClick(page->field(), Qt::Key_Return);
+        QCOMPARE(page->field()->toPlainText(), QStringLiteral("Why is Docker so big?"));
+        QVERIFY(page->chat()->msgs().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(relay->requests().size(), 0);
     }
 
     void aHandedQuestionIsSentAtOnce() {
@@ -256,6 +280,79 @@ private slots:
         page->addFiles({path});
         delete page;
         QTest::qWait(100); // the job ends with nobody to hand its result to
+        // A PDF still being read: its reader is ended with the page.
+        const QString slow = home->file(QStringLiteral("slow.pdf"));
+        QVERIFY(kt::writeInflatingPdf(slow, kt::textOnOneSpot(131072)));
+        page = new kv::AIView(store.get());
+        page->addFiles({slow});
+        QTRY_VERIFY_WITH_TIMEOUT(!kt::readerProcesses().isEmpty(), 10000);
+        delete page;
+        QTRY_VERIFY_WITH_TIMEOUT(kt::readerProcesses().isEmpty(), 2000);
+    }
+
+    // Removing the chip of a file being read (or waiting its turn) stops reading it; the page is
+    // free again at once, and the other files of the pick are still read.
+    void removingAFileBeingReadStopsIt_data() {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("attached");
+        QTest::newRow("the PDF being read")
+            << QStringList{"slow.pdf"} << QStringList{"slow.pdf"} << QStringList{};
+        QTest::newRow("the PDF being read, a text file after it")
+            << QStringList{"slow.pdf", "notes.txt"} << QStringList{"slow.pdf"} << QStringList{"notes.txt"};
+        QTest::newRow("one waiting its turn, then the one being read")
+            << QStringList{"slow.pdf", "later.pdf"} << QStringList{"later.pdf", "slow.pdf"} << QStringList{};
+    }
+    void removingAFileBeingReadStopsIt() {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, attached);
+        connectRelay();
+        kv::setAttachReaderTimeoutForTest(120); // what ends the reading is the removal
+        QStringList paths;
+        for (const QString& name : chosen) {
+            paths << home->file(name);
+            if (name.endsWith(QStringLiteral(".pdf")))
+                QVERIFY(kt::writeInflatingPdf(paths.last(), kt::textOnOneSpot(131072)));
+            else
+                QVERIFY(kt::writeFile(paths.last(), "3 daemons, 3.9GB"));
+        }
+        kv::AIView page(store.get());
+        page.show();
+        page.field()->setPlainText(QStringLiteral("Why?"));
+        QSignalSpy done(&page, &kv::AIView::attachmentsRead);
+        page.addFiles(paths);
+        QTRY_VERIFY_WITH_TIMEOUT(!kt::readerProcesses().isEmpty(), 10000);
+        const auto chipNames = [&](const QString& kind) {
+            QStringList names;
+            for (QWidget* chip : page.chipRow()->findChildren<QWidget*>(kind))
+                names << chip->findChild<QLabel*>(QStringLiteral("chipName"))->text();
+            return names;
+        };
+        QCOMPARE(chipNames(QStringLiteral("pendingChip")), chosen);
+        QVERIFY(!page.attachButton()->isEnabled());
+        QVERIFY(!page.sendButton()->isEnabled());
+        QElapsedTimer clock;
+        for (const QString& name : removed) {
+            for (QWidget* chip : page.chipRow()->findChildren<QWidget*>(QStringLiteral("pendingChip")))
+                if (chip->findChild<QLabel*>(QStringLiteral("chipName"))->text() == name)
+                    chip->findChild<QToolButton*>(QStringLiteral("removeChip"))->click();
+            clock.start();
+            QTRY_VERIFY(!chipNames(QStringLiteral("pendingChip")).contains(name));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1, 5000);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!page.reading());
+        QVERIFY(kt::readerProcesses().isEmpty());
+        QVERIFY(page.attachButton()->isEnabled());
+        QVERIFY(page.sendButton()->isEnabled());
+        QCOMPARE(chipNames(QStringLiteral("chip")), attached);
+        QStringList names;
+        for (const kv::Attach& file : page.chat()->files())
+            names << file.name;
+        QCOMPARE(names, attached);
+        QCOMPARE(page.chat()->note(), QString()); // a removed file is no failure
+        QCOMPARE(page.chipRow()->isVisible(), !attached.isEmpty());
     }
 
     void pictures_data() {
@@ -271,9 +368,11 @@ private slots:
         store->setHeroRaw(QStringLiteral("iOS 시뮬레이터"));
         store->setHeroBytes(4.8 * GB);
 
-        // Not connected.
+        // Not connected, with a question handed over by another page.
         kv::AIGate::setForTest(kv::AIGate::Settings{QString(), 20, false});
         {
+            store->setAiPrefill(ko ? QStringLiteral("Docker는 왜 이렇게 큰가요?")
+                                   : QStringLiteral("Why is Docker so big?"));
             store->setSelection(kv::DashTab::ai);
             kv::DashboardView view(
                 store.get(), [](int) {}, pages());
@@ -357,6 +456,15 @@ private slots:
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("sendingSpinner"))->isVisible());
         checkTexts(&view, language + " sending");
         QVERIFY(view.grab().save(kt::screenshotDir() + QStringLiteral("/ai-sending-%1.png").arg(language)));
+
+        // A PDF being read, its chip ready to stop it.
+        const QString slow = home->file(QStringLiteral("slow.pdf"));
+        QVERIFY(kt::writeInflatingPdf(slow, kt::textOnOneSpot(131072)));
+        page->addFiles({slow});
+        QTest::qWait(50);
+        QVERIFY(page->chipRow()->findChild<QWidget*>(QStringLiteral("pendingChip"))->isVisible());
+        checkTexts(&view, language + " reading");
+        QVERIFY(view.grab().save(kt::screenshotDir() + QStringLiteral("/ai-reading-%1.png").arg(language)));
     }
 };
 

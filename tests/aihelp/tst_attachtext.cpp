@@ -3,7 +3,9 @@
 // and picture dimensions; and the page's list of attachments with its notes.
 #include "aihelp/aichat.h"
 #include "aihelp/attachtext.h"
+#include "core/runner.h"
 #include "core/text/text.h"
+#include "hostilepdf.h"
 #include "testmain.h"
 #include "testutil.h"
 #include "textimage.h"
@@ -14,6 +16,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -51,6 +54,11 @@ class AttachTextTest : public kt::EnglishHomeTest {
     Q_OBJECT
 
 private slots:
+    void cleanup() {
+        kv::setAttachReaderTimeoutForTest(0);
+        kt::EnglishHomeTest::cleanup();
+    }
+
     void textFiles_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
@@ -171,6 +179,71 @@ private slots:
         QVERIFY(chat.files().isEmpty());
         QCOMPARE(chat.note(),
                  QStringLiteral("Could not read text from this file, or it is too large (8 MB max)."));
+    }
+
+    // PDFs that cost their reader far more than their size: each ends at the time limit, and none
+    // of what it costs lands in this process.
+    void hostilePdfsEndAtTheTimeLimit_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("times");
+        QTest::newRow("a stream inflating to 8 MB of text on one spot") << kt::textOnOneSpot(131072) << 1;
+        QTest::newRow("a page listing one stream twice") << kt::textOnOneSpot(32768) << 2;
+        QTest::newRow("a page listing one stream 50 times") << kt::textOnOneSpot(4096) << 50;
+    }
+    void hostilePdfsEndAtTheTimeLimit() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, times);
+        const QString path = home->file(QStringLiteral("bomb.pdf"));
+        QVERIFY(kt::writeInflatingPdf(path, content, times));
+        QVERIFY(QFileInfo(path).size() < 200000);
+        kv::setAttachReaderTimeoutForTest(2);
+        const qint64 before = kt::residentBytes();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(kv::readAttachmentText(path), std::nullopt);
+        QVERIFY2(clock.elapsed() < 2000 + kv::runKillGrace * 1000 + 2000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(kt::residentBytes() - before < 64 << 20);
+        QVERIFY(kt::readerProcesses().isEmpty());
+    }
+
+    // A PDF or a picture is read in a process of its own that runs under its limits and is ended
+    // at once when the read is cancelled.
+    void aReadRunsUnderItsLimitsAndEndsWhenCancelled_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("seconds");
+        QTest::newRow("pdf") << "slow.pdf" << QByteArray::number(kv::pdfReaderSeconds);
+        QTest::newRow("picture") << "screen.png" << QByteArray::number(kv::imageReaderSeconds);
+    }
+    void aReadRunsUnderItsLimitsAndEndsWhenCancelled() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, seconds);
+        const QString path = home->file(name);
+        if (name.endsWith(QStringLiteral(".pdf"))) {
+            QVERIFY(kt::writeInflatingPdf(path, kt::textOnOneSpot(131072)));
+        } else {
+            QStringList lines;
+            for (int i = 0; i < 60; ++i)
+                lines << QStringLiteral("Line %1 of a long terminal log, swap 6.2GB").arg(i);
+            QVERIFY(kt::textImage(lines, 1600).save(path));
+        }
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        const QFuture<std::optional<QString>> read =
+            QtConcurrent::run([path, cancelled] { return kv::readAttachmentText(path, cancelled.get()); });
+        const auto limit = [](const QByteArray& which) {
+            const QList<int> readers = kt::readerProcesses();
+            return readers.isEmpty() ? QByteArray() : kt::processLimit(readers.first(), which);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(limit("Max cpu time"), seconds, 20000);
+        QCOMPARE(limit("Max data size"), QByteArray::number(kv::attachReaderMemoryBytes));
+        QVERIFY(!read.isFinished());
+        QElapsedTimer clock;
+        clock.start();
+        *cancelled = true;
+        QTRY_VERIFY_WITH_TIMEOUT(read.isFinished(), 5000);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(read.result(), std::nullopt);
+        QVERIFY(kt::readerProcesses().isEmpty());
     }
 
     void aScreenshotIsReadInKoreanAndEnglish() {

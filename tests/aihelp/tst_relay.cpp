@@ -52,11 +52,13 @@ class RelayTest : public kt::EnglishHomeTest {
 private slots:
     void init() {
         kt::EnglishHomeTest::init();
+        qunsetenv("KELVRIN_AI_RELAY");
         relay = std::make_unique<kt::StubRelay>();
         store = std::make_unique<kv::DashStore>();
         useRelay(relay->url().toString());
     }
     void cleanup() {
+        qunsetenv("KELVRIN_AI_RELAY");
         kv::setRelayTimeoutForTest(0);
         kv::AIGate::setForTest(std::nullopt);
         store.reset();
@@ -175,8 +177,36 @@ private slots:
         QVERIFY(!chat.msgs().last().mine);
         QCOMPARE(chat.note(), QString()); // answers never go to the note
         QCOMPARE(kv::AIGate::usedCount(), counted);
+        // One question is one request, also when the connection drops before an answer.
+        QCOMPARE(relay->requests().size(), 1);
         // An unanswered question comes back to the composer to be sent again.
         QCOMPARE(chat.input(), counted ? QString() : QStringLiteral("Why?"));
+    }
+
+    void aRedirectIsNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameRelay");
+        QTest::newRow("307 to another host") << 307 << false;
+        QTest::newRow("308 to another host") << 308 << false;
+        QTest::newRow("302 to another host") << 302 << false;
+        QTest::newRow("303 to another host") << 303 << false;
+        QTest::newRow("307 to another path of the relay") << 307 << true;
+    }
+    void aRedirectIsNotFollowed() {
+        QFETCH(int, status);
+        QFETCH(bool, sameRelay);
+        kt::StubRelay elsewhere;
+        elsewhere.answer(200, R"({"reply":"Answered elsewhere"})");
+        const QUrl target = sameRelay ? relay->url(QStringLiteral("/v2/ask")) : elsewhere.url();
+        relay->answer(status, "<a href=\"" + target.toEncoded() + "\">Moved</a>",
+                      "Location: " + target.toEncoded() + "\r\n");
+        kv::AIChat chat;
+        QVERIFY(ask(chat, QStringLiteral("Why?")));
+        QTest::qWait(100);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(relay->requests().size(), 1);
+        QCOMPARE(chat.msgs().last().text, failed);
+        QCOMPARE(kv::AIGate::usedCount(), 0);
     }
 
     void theTimeLimitCutsASilentRelay() {
@@ -286,6 +316,55 @@ private slots:
         QVERIFY(chat.msgs().first().text.contains(QStringLiteral("not valid")));
         QVERIFY(!chat.msgs().first().text.contains(kv::AIGate::deviceId()));
         QCOMPARE(kv::AIGate::usedCount(), 0);
+    }
+
+    // "STUB" stands for the test relay's address; a null text is not set at all.
+    void theAddressMayComeFromTheEnvironmentOrTheSettingsFile_data() {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("sent");
+        const QString other = QStringLiteral("https://file.example.invalid/ask");
+        const QString remoteHttp = QStringLiteral("http://relay.example.com/ask");
+        QTest::newRow("neither: the build's, none here") << QString() << QString() << "" << false;
+        QTest::newRow("settings file") << QString() << "STUB"
+                                       << "STUB" << true;
+        QTest::newRow("environment") << "STUB" << QString() << "STUB" << true;
+        QTest::newRow("environment before the file") << "STUB" << other << "STUB" << true;
+        QTest::newRow("blank environment leaves the file's") << " "
+                                                             << "STUB"
+                                                             << "STUB" << true;
+        QTest::newRow("plain http to another host from the file")
+            << QString() << remoteHttp << remoteHttp << false;
+        QTest::newRow("plain http to another host from the environment")
+            << remoteHttp << "STUB" << remoteHttp << false;
+    }
+    void theAddressMayComeFromTheEnvironmentOrTheSettingsFile() {
+        QFETCH(QString, environment);
+        QFETCH(QString, file);
+        QFETCH(QString, address);
+        QFETCH(bool, sent);
+        const auto stub = [&](QString text) { return text.replace("STUB", relay->url().toString()); };
+        kv::AIGate::setForTest(std::nullopt);
+        if (!environment.isNull()) qputenv("KELVRIN_AI_RELAY", stub(environment).toUtf8());
+        if (!file.isNull()) {
+            // Written by hand beside what the program keeps there, as a user would.
+            const QString path = kv::defaults::filePath();
+            QFile settings(path);
+            QVERIFY(settings.open(QIODevice::Append));
+            settings.write("aiRelay=" + stub(file).toUtf8() + "\n");
+            settings.close();
+            kv::defaults::setFilePath(path); // read afresh, as a new run would
+        }
+        QCOMPARE(kv::AIGate::relayURL(), stub(address));
+        kv::AIChat chat;
+        chat.setInput(QStringLiteral("Why?"));
+        chat.send(*store);
+        QCOMPARE(chat.sending(), sent);
+        QTRY_VERIFY(!chat.sending());
+        QCOMPARE(relay->requests().size(), sent ? 1 : 0);
+        QCOMPARE(chat.msgs().size(), sent ? 2 : 1);
+        if (!sent) QVERIFY(chat.msgs().first().text.contains(QStringLiteral("not valid")));
     }
 
     void attachmentTextSharesOneBudget() {

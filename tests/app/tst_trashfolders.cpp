@@ -72,6 +72,50 @@ private slots:
         QVERIFY(QFileInfo::exists(kv::home + "/precious/files/keep.txt"));
     }
 
+    // With files/ or info/ of the home Trash a link to ~/Documents, the Trash plan offers nothing
+    // to delete; swapped for one after the plan was made, the plan deletes nothing through it.
+    void theHomeTrashThroughALinkIsNeverEmptied_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<bool>("afterThePlan");
+        QTest::newRow("files/ is a link") << "files" << false;
+        QTest::newRow("info/ is a link") << "info" << false;
+        QTest::newRow("files/ becomes a link after the plan") << "files" << true;
+        QTest::newRow("info/ becomes a link after the plan") << "info" << true;
+    }
+    void theHomeTrashThroughALinkIsNeverEmptied() {
+        QFETCH(QString, linked);
+        QFETCH(bool, afterThePlan);
+        const QString documents = kv::home + "/Documents";
+        const QStringList precious{"a.txt", "a.txt.trashinfo", "b.txt", "b.txt.trashinfo"};
+        for (const QString& name : precious)
+            QVERIFY(kt::writeFile(documents + "/" + name, "mine"));
+        const QString trash = kv::platform::homeTrashDir();
+        const auto swap = [&] {
+            const QString place = trash + "/" + linked;
+            return QDir().mkpath(place) && QFile::rename(place, place + ".real") &&
+                   QFile::link(documents, place);
+        };
+        kv::Plan plan;
+        if (afterThePlan) {
+            QVERIFY(kt::writeFile(kv::home + "/a.txt", "trashed"));
+            QVERIFY(kt::writeFile(kv::home + "/b.txt", "trashed"));
+            QVERIFY(kv::platform::moveToTrash(kv::home + "/a.txt").ok());
+            QVERIFY(kv::platform::moveToTrash(kv::home + "/b.txt").ok());
+            plan = kv::Planner::trash();
+            QVERIFY(plan.lines.first().startsWith("Permanently delete 2 items"));
+            QVERIFY(swap());
+            QCOMPARE(plan.run(), QStringList({"Trash emptied (2 could not be deleted)"}));
+        } else {
+            QVERIFY(QDir().mkpath(trash + "/files") && QDir().mkpath(trash + "/info"));
+            QVERIFY(QDir(trash + "/" + linked).removeRecursively());
+            QVERIFY(QFile::link(documents, trash + "/" + linked));
+            QVERIFY(kv::Planner::trash().isEmpty());
+        }
+        QStringList sorted = precious;
+        sorted.sort();
+        QCOMPARE(QDir(documents).entryList(QDir::Files, QDir::Name), sorted);
+    }
+
     // A real second file system: a tmpfs mounted in a mount namespace of this test only.
     void aTmpfsVolume() {
         if (::getuid() != 0) QSKIP("mounting a tmpfs needs root");

@@ -238,6 +238,84 @@ private slots:
         QVERIFY(q.entries("waiting").isEmpty());
     }
 
+    // A job whose process has ended but was never reaped (a zombie, where nothing reaps
+    // orphans) holds no slot and is no turn ahead, though its pid and start time still match.
+    void aZombieHoldsNothing_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("asCommand"); // the zombie is the slot's command, heavy.sh is gone
+        QTest::newRow("slot of a zombie") << "slots/1/info" << false;
+        QTest::newRow("slot whose command is a zombie") << "slots/1/info" << true;
+        QTest::newRow("waiting turn of a zombie") << "waiting/0000000000000001-1" << false;
+    }
+    void aZombieHoldsNothing() {
+        QFETCH(QString, entry);
+        QFETCH(bool, asCommand);
+        QueueHome q;
+        QVERIFY(q.install());
+        kv::writeMaxHeavy(1);
+        const kt::Zombie zombie;
+        QVERIFY(zombie.pid() > 0);
+        const QByteArray zpid = QByteArray::number(zombie.pid());
+        const pid_t dead = q.endedPid();
+        QVERIFY(dead > 0);
+        const QByteArray state = asCommand ? "name=old\npid=" + QByteArray::number(dead) +
+                                                 "\nstart=1\ncommand=" + zpid +
+                                                 "\ncommandstart=" + zombie.startTime() + "\n"
+                                           : "name=old\npid=" + zpid + "\nstart=" + zombie.startTime() + "\n";
+        QVERIFY(kt::writeFile(kv::heavyDir + "/" + entry, state));
+        auto job = q.runShell("next", QStringLiteral("touch \"$1/ran\""));
+        QCOMPARE(job->finish(8000), 0);
+        QVERIFY(q.exists("ran"));
+        QVERIFY(q.entries("slots").isEmpty());
+        QVERIFY(q.entries("waiting").isEmpty());
+    }
+
+    // The queue's folders are looked at before anything is made in them: through a link to a
+    // folder of the user's nothing is made, and the job is refused.
+    void stateFoldersAreCheckedBeforeAnythingIsMade_data() {
+        QTest::addColumn<QStringList>("held"); // what the linked folder holds; empty list: no link
+        QTest::addColumn<int>("status");
+        QTest::newRow("heavy links to a folder of documents") << QStringList{"letter.txt"} << 125;
+        QTest::newRow("heavy links to a folder that has slots/")
+            << QStringList{"slots/", "letter.txt"} << 125;
+        QTest::newRow("a fresh home: the folders are made") << QStringList{} << 0;
+    }
+    void stateFoldersAreCheckedBeforeAnythingIsMade() {
+        QFETCH(QStringList, held);
+        QFETCH(int, status);
+        QueueHome q;
+        QVERIFY(q.install());
+        QVERIFY(QDir(kv::heavyDir).removeRecursively());
+        const QString documents = q.home.file("Documents");
+        for (const QString& name : held)
+            QVERIFY(name.endsWith('/') ? QDir().mkpath(documents + "/" + name)
+                                       : kt::writeFile(documents + "/" + name, "mine"));
+        if (!held.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(kv::heavyDir).absolutePath()));
+            QVERIFY(QFile::link(documents, kv::heavyDir));
+        } else {
+            QVERIFY(QDir(kv::supportDir).removeRecursively());
+        }
+        auto job = q.runShell("careful", QStringLiteral("touch \"$1/ran\""));
+        QCOMPARE(job->finish(), status);
+        QCOMPARE(q.exists("ran"), status == 0);
+        if (held.isEmpty()) {
+            for (const char* sub : {"slots", "waiting"}) {
+                const QFileInfo made(kv::heavyDir + "/" + sub);
+                QVERIFY(made.isDir() && !made.isSymLink());
+            }
+            return;
+        }
+        QStringList names;
+        for (const QString& name : held)
+            names << (name.endsWith('/') ? name.chopped(1) : name);
+        names.sort();
+        QCOMPARE(
+            QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            names);
+        QVERIFY(QDir(documents + "/slots").isEmpty() || !QFileInfo::exists(documents + "/slots"));
+    }
+
     void refusedNames_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("../x") << "../x";

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kt {
@@ -58,6 +59,34 @@ void LockHolder::release() {
         process_->waitForFinished(5000);
     }
     holding_ = false;
+}
+
+Zombie::Zombie() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    if (child < 0) return;
+    // Ended once its stat says so; the name may hold ")", the state follows the last one.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 19 && fields[0] == "Z") {
+                pid_ = child;
+                start_ = fields[19];
+                return;
+            }
+        }
+        QThread::msleep(5);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+Zombie::~Zombie() {
+    if (pid_ > 0) ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
 }
 
 bool writeFile(const QString& path, const QByteArray& data) {

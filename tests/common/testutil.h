@@ -41,6 +41,23 @@ private:
     bool holding_ = false;
 };
 
+// A child of this process that ends at once and is not reaped while this object lives: a
+// zombie, as a process whose parent never waits for it stays. pid() is 0 when it could not be made.
+class Zombie {
+public:
+    Zombie();
+    ~Zombie();
+    Zombie(const Zombie&) = delete;
+    Zombie& operator=(const Zombie&) = delete;
+    qint64 pid() const { return pid_; }
+    // Its start time in clock ticks since boot (field 22 of /proc/PID/stat).
+    QByteArray startTime() const { return start_; }
+
+private:
+    qint64 pid_ = 0;
+    QByteArray start_;
+};
+
 // Sets the interface language in the current home's settings ("ko", "en", "de", ...).
 void useLanguage(const QString& code);
 

@@ -125,6 +125,23 @@ private slots:
         QTest::newRow("the compositor") << 1 << 0 << "/usr/bin/gnome-shell" << true;
         QTest::newRow("the sound server") << 1 << 0 << "/usr/bin/pipewire" << true;
         QTest::newRow("a GNOME settings daemon") << 1 << 0 << "/usr/libexec/gsd-color" << true;
+        // Session helpers: ending one drops keys, settings or panel plugins under the user's feet.
+        QTest::newRow("ssh-agent") << 1 << 0 << "/usr/bin/ssh-agent" << true;
+        QTest::newRow("GNOME's ssh agent") << 1 << 0 << "/usr/libexec/gcr-ssh-agent" << true;
+        QTest::newRow("gpg-agent") << 1 << 0 << "/usr/bin/gpg-agent" << true;
+        QTest::newRow("the keyring") << 1 << 0 << "/usr/bin/gnome-keyring-daemon" << true;
+        QTest::newRow("KDE's wallet") << 1 << 0 << "/usr/bin/kwalletd" << true;
+        QTest::newRow("Xfce's settings store")
+            << 1 << 0 << "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd" << true;
+        QTest::newRow("an Xfce panel plugin's wrapper")
+            << 1 << 0 << "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0" << true;
+        QTest::newRow("an old panel plugin's wrapper")
+            << 1 << 0 << "/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-1.0" << true;
+        QTest::newRow("the polkit agent of GNOME")
+            << 1 << 0 << "/usr/lib/policykit-1-gnome/polkit-gnome-authentication-agent-1" << true;
+        QTest::newRow("the polkit agent of Xfce") << 1 << 0 << "/usr/libexec/xfce-polkit" << true;
+        QTest::newRow("the polkit agent of LXQt") << 1 << 0 << "/usr/bin/lxqt-policykit-agent" << true;
+        QTest::newRow("an agent of a name no list holds") << 1 << 0 << "/usr/bin/ssh-agent-proxy" << false;
         QTest::newRow("/System/Library") << 1 << 0 << "/System/Library/x/y" << true;
         QTest::newRow("/private/var/db") << 1 << 0 << "/private/var/db/z" << true;
         QTest::newRow("/bin") << 1 << 0 << "/bin/sleep" << false;

@@ -24,7 +24,7 @@ class LinuxPlacesTest : public QObject {
     kv::Snapshot snapshot_;
     kv::CulpritList culprits_;
     QProcess sleeper_; // a live process of ours, so only the rules decide whether it is protected
-    QSet<qint32> otherUsers_{1701, 1702, 1703, 1801, 1802};
+    QSet<qint32> otherUsers_{1701, 1702, 1703, 1704, 1801, 1802};
 
     const kv::ProcInfo* proc(qint32 pid) const {
         for (const kv::ProcInfo& p : snapshot_.procs)
@@ -36,7 +36,7 @@ private slots:
     void initTestCase() {
         desktop_ = std::make_unique<kt::DesktopFixture>();
         auto& d = *desktop_;
-        d.process(1001, "/usr/lib/firefox/firefox", 900 * MB, QByteArray("/usr/bin/firefox\0", 17));
+        d.process(1001, "/usr/lib/firefox/firefox", 1900 * MB, QByteArray("/usr/bin/firefox\0", 17));
         d.process(1002, "/usr/lib/firefox/firefox", 300 * MB,
                   QByteArray("/usr/lib/firefox/firefox\0-contentproc\0", 38));
         d.process(1101, "/opt/google/chrome/chrome", 500 * MB);
@@ -49,6 +49,10 @@ private slots:
         d.process(1701, "/usr/lib/xorg/Xorg", 2660 * MB);
         d.process(1702, "/usr/lib/xorg/Xorg", 2400 * MB);
         d.process(1703, "/usr/sbin/cupsd", 1640 * MB);
+        d.process(1704, "/usr/bin/redis-server", 1843 * MB);
+        d.process(1901, "/usr/bin/gnome-keyring-daemon", 2000 * MB);
+        d.process(1902, "/usr/bin/ssh-agent", 1700 * MB);
+        d.process(1903, "/usr/bin/pipewire", 1700 * MB);
         d.process(1801, "/usr/bin/containerd-shim-runc-v2", 10 * MB);
         d.process(1802, "/usr/lib/jvm/java-17/bin/java", 2000 * MB, {}, 1801);
         d.useProc();
@@ -87,8 +91,13 @@ private slots:
         QTest::newRow("Xorg of root past the WindowServer limit")
             << 1701 << background << true << true << "Xorg 가 메모리 2.6GB 를 차지 중";
         QTest::newRow("Xorg of root below it") << 1702 << background << true << true << "";
-        QTest::newRow("a daemon of root past 1.5 GB")
-            << 1703 << background << true << false << "cupsd 가 메모리 1.6GB 를 차지 중";
+        // Another user's service is freed by restarting it, not by a reboot.
+        QTest::newRow("a daemon of root past 1.5 GB") << 1703 << background << false << false << "";
+        QTest::newRow("another user's redis-server at 1.8 GB") << 1704 << background << false << false << "";
+        // The session's helpers are started again by the session; protected, and no reason either.
+        QTest::newRow("the keyring at 2 GB") << 1901 << background << false << true << "";
+        QTest::newRow("ssh-agent past 1.5 GB") << 1902 << background << false << true << "";
+        QTest::newRow("the sound server past 1.5 GB") << 1903 << background << false << true << "";
         QTest::newRow("a container's program is the user's work")
             << 1802 << background << false << false << "";
     }
@@ -140,13 +149,14 @@ private slots:
     }
 
     void theSampleRebootAdviceNamesOnlyTheSystemsOwn() {
-        // python3 at 1.7 GB says nothing; the root Xorg and cupsd do, and the kernel's
-        // unreclaimable memory stands for kernel_task.
+        // python3 at 1.7 GB, root's cupsd, another user's redis-server and the session's helpers
+        // say nothing; the display servers and the compositor do, and the kernel's unreclaimable
+        // memory stands for kernel_task.
         const QList<kv::SystemProcess> system = kv::systemProcesses(snapshot_);
         QStringList names;
         for (const kv::SystemProcess& s : system)
             names << s.name;
-        QCOMPARE(names, QStringList({"Xorg", "Xorg", "cupsd"}));
+        QCOMPARE(names, QStringList({"Xorg", "Xorg", "gnome-shell"}));
         QCOMPARE(snapshot_.kernelMemory, 204800.0 * 1024);
         kv::Snapshot onlyKernel;
         onlyKernel.kernelMemory = 3.1 * 1073741824.0;

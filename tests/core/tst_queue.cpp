@@ -115,6 +115,25 @@ private slots:
         QCOMPARE(v.running.first().reason, QStringLiteral("build"));
     }
 
+    // A job whose process has ended but was never reaped (a zombie, where nothing reaps orphans)
+    // holds no slot and waits for nothing.
+    void aZombieIsNoJob_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("slot") << "slots/1/info";
+        QTest::newRow("waiting entry") << "waiting/1";
+    }
+    void aZombieIsNoJob() {
+        QFETCH(QString, entry);
+        kt::TempHome home;
+        const kt::Zombie zombie;
+        QVERIFY(zombie.pid() > 0);
+        QVERIFY(kt::writeFile(kv::heavyDir + "/" + entry, infoFor("ended", zombie.pid())));
+        QVERIFY(
+            kt::writeFile(kv::heavyDir + "/" + QString(entry).replace('1', '2'), infoFor("live", ownPid())));
+        const kv::QueueView v = kv::readQueue();
+        QCOMPARE(names(entry.startsWith("slots") ? v.running : v.waiting), QStringList{"live"});
+    }
+
     // heavy.sh's folder can hold anything: nothing found there may block a sample or fill memory.
     void readQueueSkipsFilesThatAreNotStateFiles() {
         kt::TempHome home;

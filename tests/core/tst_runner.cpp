@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
 #include <climits>
+#include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +128,22 @@ private slots:
         const kv::RunResult next = kv::run(QStringLiteral("/bin/sh"), {"-c", "sleep 0.7; echo ok"}, 5);
         QCOMPARE(next.status, 0);
         QCOMPARE(next.output, QStringLiteral("ok\n"));
+    }
+
+    // A cancelled run comes back at once, long before its timeout, with the whole group ended.
+    void cancellingEndsTheToolAtOnce() {
+        std::atomic<bool> cancelled = false;
+        QTimer::singleShot(200, [&cancelled] { cancelled = true; });
+        QElapsedTimer timer;
+        timer.start();
+        const QFuture<kv::RunResult> run = QtConcurrent::run([&cancelled] {
+            return kv::runStdout(QStringLiteral("/bin/sh"), {"-c", "trap '' TERM; echo started; sleep 30"},
+                                 20, cancelled);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 5000);
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(run.result().status, 9);
+        QCOMPARE(run.result().output, QStringLiteral("started\n"));
     }
 
     void concurrentRunsKeepTheirOwnOutput() {
@@ -251,13 +271,65 @@ private slots:
         QCOMPARE(kv::isAlive(pid), alive);
     }
 
+    // An ended process is gone for isAlive, also while nobody has reaped it (a zombie).
+    void isAliveAfterExit_data() {
+        QTest::addColumn<bool>("reaped");
+        QTest::newRow("ended and reaped") << true;
+        QTest::newRow("ended, never reaped (a zombie)") << false;
+    }
     void isAliveAfterExit() {
+        QFETCH(bool, reaped);
+        qint32 pid = 0;
         QProcess child;
-        child.start(QStringLiteral("/bin/true"), {});
-        QVERIFY(child.waitForStarted());
-        const qint32 pid = static_cast<qint32>(child.processId());
-        QVERIFY(child.waitForFinished());
+        std::unique_ptr<kt::Zombie> zombie;
+        if (reaped) {
+            child.start(QStringLiteral("/bin/true"), {});
+            QVERIFY(child.waitForStarted());
+            pid = static_cast<qint32>(child.processId());
+            QVERIFY(child.waitForFinished());
+        } else {
+            zombie = std::make_unique<kt::Zombie>();
+            QVERIFY(zombie->pid() > 0);
+            pid = static_cast<qint32>(zombie->pid());
+            QCOMPARE(::kill(pid, 0), 0); // still answers the signal
+        }
         QVERIFY(!kv::isAlive(pid));
+    }
+
+    // The start-up question for the simulator tool goes through the tool runner with its
+    // timeout, so a selector that hangs cannot hold the start; every failure answers false.
+    void simulatorToolIsAskedThroughTheRunner_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output"); // DEV stands for a developer folder holding simctl
+        QTest::addColumn<bool>("found");
+        QTest::newRow("developer folder with simctl") << 0 << "DEV\n" << true;
+        QTest::newRow("developer folder without simctl") << 0 << "DEV/none\n" << false;
+        QTest::newRow("non-zero status") << 1 << "DEV\n" << false;
+        QTest::newRow("ended by the timeout") << 15 << "" << false;
+        QTest::newRow("did not start") << -1 << "" << false;
+        QTest::newRow("only blanks") << 0 << " \n" << false;
+    }
+    void simulatorToolIsAskedThroughTheRunner() {
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(bool, found);
+        if (QFileInfo::exists(QStringLiteral("/Applications/Xcode.app/Contents/Developer/usr/bin/simctl")))
+            QSKIP("an Xcode at the fixed path answers for every row");
+        QTemporaryDir dir;
+        const QString selector = dir.filePath(QStringLiteral("xcode-select"));
+        QVERIFY(kt::writeFile(selector, "#!/bin/sh\nsleep 600\n"));
+        QVERIFY(QFile::setPermissions(selector, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(kt::writeFile(dir.filePath(QStringLiteral("Dev/usr/bin/simctl")), ""));
+        QList<Call> calls;
+        kv::setRunnerForTest([&](const QString& p, const QStringList& a, double t) {
+            calls.append({p, a, t});
+            return kv::RunResult{status, QString(output).replace(QStringLiteral("DEV"), dir.filePath("Dev"))};
+        });
+        QCOMPARE(kv::detectSimctlWith(selector), found);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].path, selector);
+        QCOMPARE(calls[0].arguments, QStringList{QStringLiteral("-p")});
+        QVERIFY(calls[0].timeout > 0 && calls[0].timeout <= kv::defaultRunTimeout);
     }
 
     void notifyPassesTitleAndBodyUnchanged() {
@@ -309,6 +381,42 @@ private slots:
         const QByteArray data = f.readAll();
         QVERIFY(data.endsWith(" new\n"));
         QCOMPARE(data.size(), (kept ? size : 0) + qsizetype(QByteArray("MM-dd HH:mm:ss new\n").size()));
+    }
+
+    // Whatever is in the log's place, a line costs no wait and goes nowhere else: it is lost.
+    void logNeverBlocksNorFollowsALink_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+        QTest::newRow("link to a file of the user") << "link to a file";
+        QTest::newRow("link to a file that does not exist") << "dangling link";
+    }
+    void logNeverBlocksNorFollowsALink() {
+        QFETCH(QString, kind);
+        kt::TempHome home;
+        const QString target = home.file("notes.txt");
+        if (kind == "link to a file") QVERIFY(kt::writeFile(target, "mine\n"));
+        if (kind.endsWith("link") || kind == "link to a file") {
+            QVERIFY(QDir().mkpath(QFileInfo(kv::logPath).absolutePath()));
+            QVERIFY(QFile::link(target, kv::logPath));
+        } else {
+            QVERIFY(kt::makeHostileEntry(kv::logPath, kind));
+        }
+        const QFileInfo before(kv::logPath);
+        QElapsedTimer timer;
+        timer.start();
+        kv::log(QStringLiteral("could not move something"));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        const QFileInfo after(kv::logPath);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        if (kind == "link to a file") {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("mine\n"));
+        }
+        if (kind == "dangling link") QVERIFY(!QFileInfo::exists(target));
     }
 
     void logLinesStayWholeUnderConcurrency() {

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QtTest>
 
+#include <memory>
 #include <sys/stat.h>
 
 class SettingsTest : public QObject {
@@ -92,6 +95,96 @@ private slots:
         timer.start();
         QCOMPARE(kv::readMaxHeavy(), 1);
         QVERIFY(timer.elapsed() < 1000);
+    }
+
+    // Whatever lies in the place of the settings file or of its lock, reading and writing cost
+    // no more than the lock's short wait: the file reads as absent (reported once in the log), a
+    // change that cannot be written is reported and dropped, and the entry is left as it was.
+    void hostileSettingsFileCostsNoWait_data() {
+        QTest::addColumn<QString>("which"); // "file" or "lock"
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reported");
+        for (const char* kind : {"fifo", "folder", "link to /dev/zero"}) {
+            QTest::newRow(qPrintable(QStringLiteral("settings file: %1").arg(kind)))
+                << "file" << kind << "is not a regular file";
+            QTest::newRow(qPrintable(QStringLiteral("lock: %1").arg(kind)))
+                << "lock" << kind << "could not be had";
+        }
+        QTest::newRow("settings file: 8 MB") << "file"
+                                             << "huge"
+                                             << "is too large";
+        QTest::newRow("lock: held by another process") << "lock"
+                                                       << "held"
+                                                       << "could not be had";
+    }
+    void hostileSettingsFileCostsNoWait() {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        QFETCH(QString, reported);
+        kt::TempHome home;
+        const QString file = kv::defaults::filePath();
+        const QString path = which == "file" ? file : file + ".lock";
+        if (which == "lock") QVERIFY(kt::writeFile(file, "[General]\nkeepInstallers=7\n"));
+        std::unique_ptr<kt::LockHolder> holder;
+        if (kind == "held") {
+            QVERIFY(kt::writeFile(path, ""));
+            holder = std::make_unique<kt::LockHolder>(path);
+            QVERIFY(holder->holding());
+        } else if (kind == "huge") {
+            QVERIFY(kt::writeFile(path, "[General]\nkeepInstallers=7\n" + QByteArray(8 << 20, '\n')));
+        } else {
+            QVERIFY(kt::makeHostileEntry(path, kind));
+        }
+        const qint64 stored = which == "file" ? 2 : 7;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(kv::Settings::keep(), stored);
+        kv::Settings::setKeep(5);
+        QCOMPARE(kv::Settings::keep(), stored);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == "link to /dev/zero");
+        QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+        QFile log(kv::logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter("the defaults are used").size(), which == "file" ? 1 : 0);
+        QCOMPARE(lines.filter(reported).filter("keepInstallers not saved").size(), 1);
+    }
+
+    // Settings files written before (by QSettings itself) read the same, and a change keeps
+    // everything else in the file as QSettings reads it.
+    void fileFormatIsKept_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("bool") << "alerts" << QVariant(false);
+        QTest::newRow("number") << "keepInstallers" << QVariant(qint64(7));
+        QTest::newRow("language") << "appLang" << QVariant(QStringLiteral("ko"));
+        QTest::newRow("window frame")
+            << "KVDashboardWindow" << QVariant(QStringLiteral("AdnQywADAAAAAAB+/w=="));
+        QTest::newRow("commas and quotes") << "deviceId" << QVariant(QStringLiteral("a, \"b\"; c=d"));
+        QTest::newRow("Korean and blanks") << "note" << QVariant(QStringLiteral(" 켈브린 설정 "));
+        QTest::newRow("another section") << "Other/key" << QVariant(QStringLiteral("x"));
+    }
+    void fileFormatIsKept() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        kt::TempHome home;
+        const QString file = kv::defaults::filePath();
+        {
+            QSettings before(file, QSettings::IniFormat);
+            before.setValue(key, value);
+            before.setValue(QStringLiteral("firstRunShown"), true);
+        }
+        const QString expected = QSettings(file, QSettings::IniFormat).value(key).toString();
+        QCOMPARE(expected, value.toString());
+        QCOMPARE(kv::defaults::stringValue(key), expected);
+        QVERIFY(kv::defaults::boolValue(QStringLiteral("firstRunShown")));
+        kv::defaults::setInt(QStringLiteral("aiCount"), 3);
+        const QSettings after(file, QSettings::IniFormat);
+        QCOMPARE(after.value(key).toString(), expected);
+        QCOMPARE(after.value(QStringLiteral("firstRunShown")).toString(), QStringLiteral("true"));
+        QCOMPARE(after.value(QStringLiteral("aiCount")).toString(), QStringLiteral("3"));
     }
 
     void writeMaxHeavyReplacesTheFile() {

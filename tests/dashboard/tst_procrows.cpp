@@ -1,6 +1,8 @@
 #include "core/culprits.h"
 #include "core/globals.h"
 #include "dashboard/procrows.h"
+#include "displayfixture.h"
+#include "platform/procfs.h"
 #include "testmain.h"
 
 #include <QProcess>
@@ -137,6 +139,36 @@ private slots:
         QVERIFY(background.size() >= 2);
         child.kill();
         child.waitForFinished();
+    }
+
+    // The server this session's windows are shown by is never offered, whatever it is called.
+    void theSessionsDisplayServerIsNotOffered() {
+        QProcess child;
+        child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+        QVERIFY(child.waitForStarted());
+        const auto childPid = static_cast<qint32>(child.processId());
+        QTemporaryDir tree(QDir::tempPath() + "/kelvrin-proc-XXXXXX");
+        QVERIFY(kt::writeNetUnix(tree.path(), kt::netUnixLine(22240, "/tmp/.X11-unix/X77")));
+        kt::fixtureProcess(tree.path(), childPid, "/opt/x/screenkeeper", 4 * 1024 * 1024, {22240});
+        const QString oldRoot = kv::platform::procRoot();
+        kv::platform::setProcRoot(tree.path());
+        kv::Snapshot s;
+        s.procs = {proc(childPid, "/opt/x/screenkeeper", 5 * MB)};
+        bool onDisplay = true;
+        bool elsewhere = false;
+        {
+            const kt::DisplayEnv env(":77");
+            onDisplay = kv::procsByCulprit(s).value(kv::backgroundProgramsLabel).value(0).canQuit;
+        }
+        {
+            const kt::DisplayEnv env(":78");
+            elsewhere = kv::procsByCulprit(s).value(kv::backgroundProgramsLabel).value(0).canQuit;
+        }
+        kv::platform::setProcRoot(oldRoot);
+        child.kill();
+        child.waitForFinished();
+        QVERIFY(!onDisplay);
+        QVERIFY(elsewhere);
     }
 
     void emptySnapshot() { QVERIFY(kv::procsByCulprit(kv::Snapshot{}).isEmpty()); }

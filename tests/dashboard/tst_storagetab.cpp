@@ -11,6 +11,7 @@
 #include "dashboard/trashsheet.h"
 #include "platform/trash.h"
 #include "scriptedrunner.h"
+#include "storage/storage.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(kv::TrashCheck)
 
 namespace {
 
@@ -52,6 +55,7 @@ kv::StorageItem cacheItem(const QString& name, double bytes, bool makeFile = tru
     item.include = true;
     item.rebuildable = true;
     if (makeFile) kt::writeFile(item.path + QStringLiteral("/data"), "x");
+    item.realPath = kv::resolvedPath(item.path); // as the scan found it
     return item;
 }
 
@@ -98,17 +102,18 @@ class StorageTabTest : public kt::EnglishHomeTest {
 private slots:
     void whatMayGoToTheTrash_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("cache in the home") << "cache" << true;
-        QTest::newRow("not chosen by default") << "unchosen" << false;
-        QTest::newRow("model folder, view only") << "model" << false;
-        QTest::newRow("outside the home") << "outside" << false;
-        QTest::newRow("through a linked folder outside the home") << "linkedOut" << false;
-        QTest::newRow("a link into Documents") << "linkDocs" << false;
+        QTest::addColumn<kv::TrashCheck>("check");
+        QTest::newRow("cache in the home") << "cache" << kv::TrashCheck::allowed;
+        QTest::newRow("not chosen by default") << "unchosen" << kv::TrashCheck::refused;
+        QTest::newRow("model folder, view only") << "model" << kv::TrashCheck::refused;
+        QTest::newRow("outside the home") << "outside" << kv::TrashCheck::refused;
+        QTest::newRow("through a linked folder outside the home") << "linkedOut" << kv::TrashCheck::refused;
+        QTest::newRow("a link into Documents") << "linkDocs" << kv::TrashCheck::refused;
+        QTest::newRow("swapped for a link after the scan") << "swapped" << kv::TrashCheck::changed;
     }
     void whatMayGoToTheTrash() {
         QFETCH(QString, kind);
-        QFETCH(bool, allowed);
+        QFETCH(kv::TrashCheck, check);
         QTemporaryDir outside;
         kv::StorageItem item = cacheItem(QStringLiteral("com.example.cache"), 50 * MB);
         if (kind == u"unchosen") item.include = false;
@@ -126,15 +131,31 @@ private slots:
             item.path = kv::home + QStringLiteral("/Library/Caches/docs");
             QVERIFY(QFile::link(kv::home + QStringLiteral("/Documents"), item.path));
         }
-        QCOMPARE(kv::mayMoveToTrash(item), allowed);
+        item.realPath = kv::resolvedPath(item.path);
+        const QString other = kv::home + QStringLiteral("/Developer/other/cache");
+        if (kind == u"swapped") {
+            // Between the scan and the Clean the folder became a link to one never scanned.
+            QVERIFY(kt::writeFile(other + QStringLiteral("/work"), "keep"));
+            QVERIFY(QDir().rename(item.path, item.path + QStringLiteral(".old")));
+            QVERIFY(QFile::link(other, item.path));
+        }
+        QCOMPARE(kv::trashCheck(item, kv::home), check);
 
-        // Pressing Clean on a refused item asks nothing and changes nothing.
+        // Pressing Clean on a refused item asks nothing and changes nothing; a changed one is
+        // asked about and reported as not moved.
         Alerts alerts;
         Page page({item});
         page.tab->confirmClean(item);
-        QCOMPARE(alerts.shown.size(), allowed ? 1 : 0);
-        if (allowed) QTRY_VERIFY(page.store.storageItems().isEmpty());
-        if (!allowed) {
+        QCOMPARE(alerts.shown.size(), check == kv::TrashCheck::refused ? 0 : 1);
+        if (check == kv::TrashCheck::allowed) QTRY_VERIFY(page.store.storageItems().isEmpty());
+        if (check == kv::TrashCheck::changed) {
+            QTRY_COMPARE(alerts.shown.size(), 2);
+            QCOMPARE(alerts.shown[1].message, QStringLiteral("Some items could not be moved"));
+            QCOMPARE(page.actions, QList<int>{20});
+            QVERIFY(QFile::exists(other + QStringLiteral("/work")));
+            QVERIFY(QDir(kv::platform::trashFilesDir()).isEmpty());
+        }
+        if (check == kv::TrashCheck::refused) {
             QTest::qWait(50);
             QCOMPARE(page.store.storageItems().size(), 1);
             QVERIFY(page.actions.isEmpty());
@@ -175,6 +196,7 @@ private slots:
         modules.bytes = 900 * MB;
         modules.include = true;
         kt::writeFile(modules.path + QStringLiteral("/x"), "x");
+        modules.realPath = kv::resolvedPath(modules.path);
         Page page({a, gone, b, modules});
         QCOMPARE(page.tab->reclaimableText(), kv::formatBytes(600 * MB)); // caution items are not counted
         page.tab->cleanAllButton()->click();

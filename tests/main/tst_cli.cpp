@@ -1,4 +1,5 @@
 // The program itself, run with a temporary home: what the command-line modes print.
+#include "plistbytes.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -15,6 +16,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +102,64 @@ double parseFormatted(const QString& text) {
     return m.captured(1).toDouble() * unit;
 }
 
+// Bytes of MemAvailable in /proc/meminfo, or -1.
+double memAvailable() {
+    QFile meminfo("/proc/meminfo");
+    if (!meminfo.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toDouble() * 1024;
+    }
+    return -1;
+}
+
+// A child of this test running as another user (nobody) that holds bytes of memory of its own,
+// touched page by page; killed when the object goes (and when this test dies).
+class OtherUsersMemory {
+public:
+    static constexpr uid_t nobody = 65534;
+    explicit OtherUsersMemory(size_t bytes) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only system calls here: the parent has threads.
+            ::close(ready[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(1);
+            // Changing the user makes a process undumpable, which gives its /proc files to root.
+            ::prctl(PR_SET_DUMPABLE, 1);
+            void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED) ::_exit(2);
+            volatile char* page = static_cast<char*>(memory);
+            for (size_t at = 0; at < bytes; at += 4096)
+                page[at] = 1;
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1) ::_exit(3);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &done, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~OtherUsersMemory() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    OtherUsersMemory(const OtherUsersMemory&) = delete;
+    OtherUsersMemory& operator=(const OtherUsersMemory&) = delete;
+    bool ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
 } // namespace
 
 class CliSnapshotTest : public QObject {
@@ -151,7 +215,6 @@ private slots:
         QTest::addColumn<bool>("prefixExpected");
         // --menu wins over --snapshot: no snapshot line comes first.
         QTest::newRow("menu over snapshot") << QStringList{"--snapshot", "--menu"} << "단계: " << false;
-        QTest::newRow("clean with a kind wins") << QStringList{"--menu", "--clean", "Sims"} << "모르는 종류: Sims" << true;
         QTest::newRow("clean's kind is the next word") << QStringList{"--clean", "--snapshot"} << "모르는 종류: --snapshot" << true;
     }
     void modeChoice() {
@@ -185,6 +248,32 @@ private slots:
                  qPrintable(r.errors));
     }
 
+    // Another user's program is not the user's to end, but restarting its service frees it:
+    // never a reason to reboot, however big.
+    void anotherUsersBigProgramIsNoRebootReason() {
+        if (::geteuid() != 0) QSKIP("starting a process of another user needs root");
+        constexpr size_t bytes = size_t(1843) * 1024 * 1024; // 1.8 GB
+        if (memAvailable() < bytes + 2.0 * 1073741824)
+            QSKIP("the machine has not 1.8 GB to spare beside 2 GB for everything else");
+        const OtherUsersMemory other(bytes);
+        QVERIFY(other.ready());
+        QFile status(QStringLiteral("/proc/%1/status").arg(other.pid()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        QVERIFY2(text.contains("\nUid:\t65534\t"), text.constData());
+        QCOMPARE(QFileInfo(status.fileName()).ownerId(), OtherUsersMemory::nobody);
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(other.pid()));
+        const QString name = QFileInfo(exe).fileName();
+        QVERIFY(!name.isEmpty());
+
+        QTemporaryDir home;
+        const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        const QStringList reboot = r.lines.filter(QRegularExpression("^재부팅: "));
+        QCOMPARE(reboot.size(), 1);
+        QVERIFY2(!reboot[0].contains(name + " 가 메모리"), qPrintable(reboot[0]));
+    }
+
     void planSectionsPrintEveryHeader() {
         QTemporaryDir home;
         const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
@@ -200,15 +289,45 @@ private slots:
         QVERIFY(!QFile::exists(home.path() + "/Library/Application Support/Sarvetta/history.jsonl"));
     }
 
-    // A history or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock another
-    // process holds, costs --snapshot --plan no time: it prints its sections as usual.
+    // The Linux places: caches in ~/.cache (its AI models stay models) and projects in ~/src and
+    // ~/projects.
+    void planListsTheLinuxFolders() {
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(kt::writeFile(home + "/.config/Kelvrin/Kelvrin.conf", "[General]\nappLang=en\n"));
+        const double now = QDateTime::currentSecsSinceEpoch();
+        for (const char* folder : {"/.cache/pip", "/.cache/google-chrome", "/.cache/huggingface/hub"}) {
+            QVERIFY(kt::makeSizedFile(home + folder + "/blob", 60 * 1048576));
+            QVERIFY(kt::setMtime(home + folder, now - 5 * 86400.0));
+        }
+        for (const char* project : {"/src/api", "/projects/web"}) {
+            QVERIFY(kt::makeSizedFile(home + project + "/node_modules/blob", 60 * 1048576));
+            QVERIFY(kt::writeFile(home + project + "/package.json", "{}"));
+            QVERIFY(kt::setMtime(home + project + "/package.json", now - 90 * 86400.0));
+        }
+        const Run r = runKelvrin(home, {"--snapshot", "--plan"});
+        QCOMPARE(r.status, 0);
+        const QStringList list = r.lines.filter(QRegularExpression("^   · (Clean|List only) · "));
+        for (const char* title : {" · Cache pip", " · Browser cache Chrome", " · node_modules api",
+                                  " · node_modules web", " · Hugging Face models — ~/.cache/huggingface/hub"})
+            QVERIFY2(list.filter(QString::fromUtf8(title)).size() == 1,
+                     qPrintable(title + ("\n" + list.join('\n'))));
+        QVERIFY(list.filter("Cache huggingface").isEmpty());
+        QVERIFY(list.filter(QRegularExpression("^   · Clean · .* · Cache pip$")).size() == 1);
+    }
+
+    // A history, settings or lock file that is a FIFO, a link to /dev/zero or a folder, or a lock
+    // another process holds, costs --snapshot --plan no time: it prints its sections as usual.
     void planSurvivesHostileHistory_data() {
-        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("which"); // below the home
         QTest::addColumn<QString>("kind");
-        for (const char* which : {"history.jsonl", "history.jsonl.lock"})
+        const QString history = "Library/Application Support/Sarvetta/history.jsonl";
+        const QString settings = ".config/Kelvrin/Kelvrin.conf";
+        for (const QString& which : {history, history + ".lock", settings, settings + ".lock"})
             for (const char* kind : {"fifo", "link to /dev/zero", "folder", "held"}) {
-                if (QByteArray(which) == "history.jsonl" && QByteArray(kind) == "held") continue;
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
+                if (QByteArray(kind) == "held" && which != history + ".lock") continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QFileInfo(which).fileName(), kind)))
+                    << which << kind;
             }
     }
     void planSurvivesHostileHistory() {
@@ -222,12 +341,10 @@ private slots:
             normalMs = r.ms;
         }
         QTemporaryDir home;
-        const QString support = home.path() + "/Library/Application Support/Sarvetta";
-        QVERIFY(QDir().mkpath(support));
-        const QString path = support + "/" + which;
+        const QString path = home.path() + "/" + which;
         std::unique_ptr<kt::LockHolder> holder;
         if (kind == "held") {
-            QVERIFY(kt::writeFile(support + "/history.jsonl", ""));
+            QVERIFY(kt::writeFile(path.chopped(5), ""));
             holder = std::make_unique<kt::LockHolder>(path);
             QVERIFY(holder->holding());
         } else {
@@ -238,7 +355,29 @@ private slots:
         QVERIFY2(r.ms < 2 * normalMs + 3000, qPrintable(QStringLiteral("%1 ms, normally %2 ms").arg(r.ms).arg(normalMs)));
         QCOMPARE(r.lines.filter(QRegularExpression("^계획 \\[")).size(), 4);
         QCOMPARE(r.lines.filter(QRegularExpression("^효과: ")).size(), 2);
-        if (kind == "link to /dev/zero") QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == "link to /dev/zero");
+        QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+    }
+
+    // A simulator's device.plist nested 200,000 deep or damaged is passed over like an unreadable
+    // one: the plan prints every section and ends well.
+    void planSurvivesHostileDevicePlist_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("xml 200,000 deep") << kt::deepXmlPlist(200000, true);
+        QTest::newRow("binary 200,000 deep") << kt::deepBinaryPlist(200000, true);
+        QFile inserted(kt::fixture("plists/inserted-byte.bplist"));
+        QVERIFY(inserted.open(QIODevice::ReadOnly));
+        QTest::newRow("binary with a byte inserted into its offsets") << inserted.readAll();
+    }
+    void planSurvivesHostileDevicePlist() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir home;
+        const QString devices = home.path() + "/Library/Developer/CoreSimulator/Devices/";
+        QVERIFY(kt::writeFile(devices + "0D5E1A2B-0000-4000-8000-000000000001/device.plist", content));
+        const Run r = runKelvrin(home.path(), {"--snapshot", "--plan"});
+        QVERIFY2(r.status == 0, qPrintable(r.errors.right(2000)));
+        QCOMPARE(r.lines.filter(QRegularExpression("^계획 \\[")).size(), 4);
+        QCOMPARE(r.lines.filter(QRegularExpression("^저장 공간 찾기")).size(), 1);
     }
 };
 
@@ -302,7 +441,6 @@ private slots:
         QTest::newRow("trailing comma filters by the other word") << QStringList{"--only", "빌드,"} << true << false;
         QTest::newRow("empty word") << QStringList{"--only", ""} << false << false;
         QTest::newRow("only a comma") << QStringList{"--only", ","} << false << false;
-        QTest::newRow("--only last is no filter") << QStringList{"--only"} << true << true;
         QTest::newRow("an English word") << QStringList{"--only", "gradle"} << false << false;
         QTest::newRow("one word matches, one does not") << QStringList{"--only", "기기 지원,derived"} << false << true;
     }
@@ -341,6 +479,87 @@ private slots:
             QVERIFY2(errorLines[i].startsWith("--only: \"" + unmatched[i] + "\""), qPrintable(errorLines[i]));
             QVERIFY(errorLines[i].contains("그레이들 캐시") && errorLines[i].contains("node_modules"));
         }
+    }
+
+    // With files/ or info/ of the home Trash a link to ~/Documents, the cleanup moves nothing
+    // there: the items stay, the failures are counted and logged, and the Trash plan offers
+    // nothing to delete.
+    void linkedHomeTrashTakesNothing_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("files/ links to ~/Documents") << "files";
+        QTest::newRow("info/ links to ~/Documents") << "info";
+    }
+    void linkedHomeTrashTakesNothing() {
+        QFETCH(QString, linked);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const QString documents = home + "/Documents";
+        QVERIFY(kt::writeFile(documents + "/report.odt", "mine"));
+        QVERIFY(kt::writeFile(documents + "/photo.jpg", "mine"));
+        const QString trash = home + "/.local/share/Trash";
+        QVERIFY(QDir().mkpath(trash + (linked == "files" ? "/info" : "/files")));
+        QVERIFY(QFile::link(documents, trash + "/" + linked));
+
+        const Run r = runKelvrin(home, {"--clean", "storage"});
+        QCOMPARE(r.status, 0);
+        const QStringList results = r.lines.filter(QRegularExpression("^결과: "));
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().contains("휴지통으로 옮김 0개") && results.first().contains("못 옮김 2개"),
+                 qPrintable(results.first()));
+        QCOMPARE(
+            QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{"photo.jpg", "report.odt"}));
+        QVERIFY(QFileInfo::exists(derivedData(home)));
+        QVERIFY(QFileInfo::exists(deviceSupport(home)));
+        QFile log(home + "/Library/Logs/Sarvetta.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()).count("휴지통으로 못 옮김 "), 2);
+
+        const Run plan = runKelvrin(home, {"--snapshot", "--plan"});
+        QCOMPARE(plan.status, 0);
+        QCOMPARE(
+            plan.lines.filter(QRegularExpression("^계획 \\[휴지통 비우기\\] 메모리 0KB 디스크 0KB")).size(),
+            1);
+        QVERIFY(plan.lines.filter("영구 삭제").isEmpty());
+    }
+
+    // The cleanup does nothing with an argument it does not take, or an --only without its words:
+    // one line on standard error names it, and the exit status is 2.
+    void argumentsItDoesNotTakeStopIt_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("--only=WORD") << QStringList{"--clean", "storage", "--only=node_modules"}
+                                     << "--only=node_modules";
+        QTest::newRow("--only last") << QStringList{"--clean", "storage", "--only"} << "--only";
+        QTest::newRow("--only before another option")
+            << QStringList{"--clean", "storage", "--only", "--dry-run"} << "--only";
+        QTest::newRow("--dry-run") << QStringList{"--clean", "storage", "--dry-run"} << "--dry-run";
+        QTest::newRow("before --clean") << QStringList{"-n", "--clean", "storage"} << "-n";
+        QTest::newRow("a second --only")
+            << QStringList{"--clean", "storage", "--only", "빌드", "--only", "기기"} << "--only";
+        QTest::newRow("a word too many")
+            << QStringList{"--clean", "storage", "node_modules"} << "node_modules";
+        QTest::newRow("another kind") << QStringList{"--clean", "procs", "--dry-run"} << "--dry-run";
+        // --clean with a kind wins over the other modes, and takes none of their words.
+        QTest::newRow("--menu beside it") << QStringList{"--menu", "--clean", "Sims"} << "--menu";
+    }
+    void argumentsItDoesNotTakeStopIt() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        QTemporaryDir tmp;
+        const QString home = tmp.path();
+        QVERIFY(makeHome(home));
+        const Run r = runKelvrin(home, args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.lines.isEmpty(), qPrintable(r.lines.join('\n')));
+        const QStringList errorLines = r.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines.size(), 1);
+        QVERIFY2(errorLines[0].contains(named) && errorLines[0].contains("아무것도 하지 않았습니다"),
+                 qPrintable(errorLines[0]));
+        QVERIFY(QFileInfo::exists(derivedData(home)));
+        QVERIFY(QFileInfo::exists(deviceSupport(home)));
+        QVERIFY(historyKinds(home).isEmpty());
     }
 
     // A cleanup whose record cannot be written does its work, prints its results, then says the

@@ -72,6 +72,14 @@ struct VirtualDisplay {
     }
 };
 
+// The environment of the graphical application on the display x.
+QProcessEnvironment displayEnvironment(const QString& home, const VirtualDisplay& x) {
+    QProcessEnvironment env = homeEnvironment(home);
+    env.insert("DISPLAY", x.display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
 } // namespace
 
 class MenuModeTest : public QObject {
@@ -127,10 +135,7 @@ private slots:
         QVERIFY2(x.start(), "no virtual display could be started");
         QTemporaryDir home;
         setLanguage(home.path(), "en");
-        QProcessEnvironment env = homeEnvironment(home.path());
-        env.insert("DISPLAY", x.display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-
+        const QProcessEnvironment env = displayEnvironment(home.path(), x);
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
@@ -165,6 +170,36 @@ private slots:
         QVERIFY2(!output.contains("ERROR") && !output.contains("runtime error"), output.constData());
         // Nothing of it is left listening.
         QVERIFY(QDir(home.path() + "/run").entryList({"kelvrin-*"}, QDir::System).isEmpty());
+    }
+
+    // A settings lock that is a FIFO, a folder or a link to /dev/zero holds neither the start nor
+    // the quit: the settings written at launch are reported as not saved, and SIGTERM ends it.
+    void startsAndQuitsWithABadSettingsLock_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"fifo", "folder", "link to /dev/zero"})
+            QTest::newRow(kind) << kind;
+    }
+    void startsAndQuitsWithABadSettingsLock() {
+        QFETCH(QString, kind);
+        if (!QFile::exists("/usr/bin/Xvfb")) QSKIP("Xvfb is not installed");
+        VirtualDisplay x;
+        QVERIFY2(x.start(), "no virtual display could be started");
+        QTemporaryDir home;
+        setLanguage(home.path(), "en");
+        QVERIFY(kt::makeHostileEntry(home.path() + "/.config/Kelvrin/Kelvrin.conf.lock", kind));
+        QProcess app;
+        app.setProcessEnvironment(displayEnvironment(home.path(), x));
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(kt::buildDir() + "/kelvrin", {});
+        QVERIFY(app.waitForStarted());
+        const QString logPath = home.path() + "/Library/Logs/Sarvetta.log";
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(logPath).contains(" 시작\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readAll(logPath).contains(".lock could not be had, loginRegistered not saved"), 20000);
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(15000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
     }
 };
 

@@ -166,6 +166,48 @@ private slots:
         QCOMPARE(kv::platform::downloadsFolder(home), home + "/Téléchargements");
     }
 
+    // $XDG_CACHE_HOME names the cache folder of the user's own home, when it is absolute and not
+    // the home itself; any other home keeps its .cache.
+    void cacheFolder_data() {
+        QTest::addColumn<QByteArray>("variable"); // empty: unset
+        QTest::addColumn<bool>("ownHome");
+        QTest::addColumn<QString>("folder"); // "~" for the home given
+        QTest::newRow("set, own home") << QByteArray("/var/cache/me") << true << "/var/cache/me";
+        QTest::newRow("trailing slash") << QByteArray("/var/cache/me/") << true << "/var/cache/me";
+        QTest::newRow("unset") << QByteArray() << true << "~/.cache";
+        QTest::newRow("relative") << QByteArray("cache") << true << "~/.cache";
+        QTest::newRow("the home itself") << QByteArray("~") << true << "~/.cache";
+        QTest::newRow("another home") << QByteArray("/var/cache/me") << false << "~/.cache";
+    }
+    void cacheFolder() {
+        QFETCH(QByteArray, variable);
+        QFETCH(bool, ownHome);
+        QFETCH(QString, folder);
+        const QString home = ownHome ? QDir::homePath() : QStringLiteral("/srv/other");
+        const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        if (variable.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", variable == "~" ? QFile::encodeName(home) : variable);
+        const QString found = kv::platform::cacheFolder(home);
+        qputenv("XDG_CACHE_HOME", saved);
+        QCOMPARE(found, folder.startsWith('~') ? home + folder.mid(1) : folder);
+    }
+
+    // ~/Developer and the Linux project folders that exist, each folder once.
+    void developerFolders() {
+        QTemporaryDir dir;
+        const QString home = dir.path();
+        for (const char* name : {"repos", "src", "Developer", "Projects", "projects"})
+            QVERIFY(QDir().mkpath(home + "/" + name));
+        QVERIFY(QFile::link(home + "/src", home + "/code"));           // the same folder again
+        QVERIFY(kt::writeFile(home + "/dev", "a file, not a folder")); // not a folder
+        QVERIFY(QFile::link(home + "/gone", home + "/git"));           // leads nowhere
+        QCOMPARE(kv::platform::developerFolders(home),
+                 (QStringList{home + "/Developer", home + "/src", home + "/projects", home + "/Projects",
+                              home + "/repos"}));
+    }
+
     void parsing_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("path"); // empty: ignored

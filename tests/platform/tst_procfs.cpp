@@ -233,6 +233,36 @@ private slots:
         QVERIFY(!kv::platform::footprintFromSmapsRollup(""));
     }
 
+    // Texts no kernel writes: figures at the 64-bit limit are summed without overflow, a figure
+    // past it is no figure.
+    void hostileKBTexts_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("status");
+        QTest::addColumn<double>("expected"); // -1: absent
+        const double limit = 9223372036854775807.0;
+        QTest::newRow("smaps_rollup figures at the 64-bit limit")
+            << QByteArray(
+                   "Pss_Anon: 9223372036854775807 kB\nSwapPss: 9223372036854775807 kB\nPss_Shmem: 12 kB\n")
+            << false << (limit + (limit + 12)) * 1024;
+        QTest::newRow("status figures at the 64-bit limit")
+            << QByteArray("RssAnon:\t9223372036854775807 kB\nVmSwap:\t9223372036854775807 kB\n") << true
+            << (limit + limit) * 1024;
+        QTest::newRow("a figure past 64 bits")
+            << QByteArray("Pss_Anon: 99999999999999999999 kB\n") << false << -1.0;
+        QTest::newRow("a key without a figure") << QByteArray("RssAnon:\nVmSwap: 4 kB\n") << true << -1.0;
+        QTest::newRow("no line feed at the end") << QByteArray("Pss_Anon: 3 kB") << false << 3072.0;
+        QTest::newRow("NUL bytes") << QByteArray(16, '\0') << true << -1.0;
+    }
+    void hostileKBTexts() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, status);
+        QFETCH(double, expected);
+        const std::optional<double> footprint =
+            status ? kv::platform::footprintFromStatus(text.constData(), size_t(text.size()))
+                   : kv::platform::footprintFromSmapsRollup(text);
+        QCOMPARE(footprint, expected < 0 ? std::nullopt : std::optional<double>(expected));
+    }
+
     void missingRootGivesEmptyList() {
         kv::platform::setProcRoot("/nonexistent-kelvrin-proc");
         QVERIFY(kv::platform::listProcesses(true).isEmpty());

@@ -230,6 +230,93 @@ private slots:
         QVERIFY(entries(file("elsewhere/files")).isEmpty());
     }
 
+    // The home Trash gets the checks of every trash folder: when it, its files/ or its info/ is
+    // not a real folder of ours, nothing is moved anywhere and the failure says why.
+    void homeTrashThatIsNoRealFolderTakesNothing_data() {
+        QTest::addColumn<QString>("at");   // below ~/.local/share
+        QTest::addColumn<QString>("kind"); // "link", "file" or "other user"
+        QTest::newRow("files/ links to a folder of the user") << "Trash/files"
+                                                              << "link";
+        QTest::newRow("info/ links to a folder of the user") << "Trash/info"
+                                                             << "link";
+        QTest::newRow("the Trash links to a folder of the user") << "Trash"
+                                                                 << "link";
+        QTest::newRow("files/ is a file") << "Trash/files"
+                                          << "file";
+        QTest::newRow("files/ belongs to another user") << "Trash/files"
+                                                        << "other user";
+    }
+    void homeTrashThatIsNoRealFolderTakesNothing() {
+        QFETCH(QString, at);
+        QFETCH(QString, kind);
+        if (kind == "other user" && ::getuid() != 0) QSKIP("needs root to make a folder of another user");
+        const QString documents = file("Documents");
+        QVERIFY(write(documents + "/letter.txt", "mine"));
+        for (const char* sub : {"Trash/files", "Trash/info"})
+            if (at != "Trash" && at != sub)
+                QVERIFY(QDir().mkpath(file(QStringLiteral(".local/share/") + sub)));
+        const QString place = file(".local/share/" + at);
+        QVERIFY(QDir().mkpath(QFileInfo(place).absolutePath()));
+        if (kind == "link") {
+            QVERIFY(QFile::link(documents, place));
+        } else if (kind == "file") {
+            QVERIFY(write(place, "x"));
+        } else {
+            QVERIFY(QDir().mkpath(place));
+            QCOMPARE(::chown(QFile::encodeName(place).constData(), 65534, 65534), 0);
+        }
+        QVERIFY(write(file("work/report.txt"), "draft"));
+        const auto r = kv::platform::moveToTrash(file("work/report.txt"));
+        QVERIFY(!r.ok());
+        QVERIFY2(r.reason.contains("trash folder"), qPrintable(r.reason));
+        QCOMPARE(read(file("work/report.txt")), QByteArray("draft"));
+        QCOMPARE(entries(documents), QStringList{"letter.txt"});
+        // Through a link or another user's folder it is not even listed; a plain file in place of
+        // files/ leaves a Trash that reads as unreadable.
+        QCOMPARE(kv::platform::trashFolders().isEmpty(), kind != "file");
+    }
+
+    // Emptying reaches only entries of a real trash folder: a link in the place of the folder,
+    // its files/ or info/ (put there after the Trash was listed), or inside an entry, is not
+    // followed.
+    void removingForGoodNeverGoesThroughALink_data() {
+        QTest::addColumn<QString>("swap"); // what becomes a link to ~/Documents after the move
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("files/ swapped for a link") << "Trash/files" << false;
+        QTest::newRow("info/ swapped for a link") << "Trash/info" << false;
+        QTest::newRow("the Trash swapped for a link") << "Trash" << false;
+        QTest::newRow("an entry that is a link to the folder") << "entry" << true;
+        QTest::newRow("a folder holding a link to the folder") << "inside" << true;
+    }
+    void removingForGoodNeverGoesThroughALink() {
+        QFETCH(QString, swap);
+        QFETCH(bool, removed);
+        const QString documents = file("Documents");
+        for (const char* name : {"report", "report.trashinfo", "keep.txt"})
+            QVERIFY(write(documents + "/" + name, "mine"));
+        if (swap == "entry") {
+            QVERIFY(QDir().mkpath(file("work")));
+            QVERIFY(QFile::link(documents, file("work/report")));
+        } else {
+            QVERIFY(write(file("work/report/draft.txt"), "draft"));
+            if (swap == "inside") QVERIFY(QFile::link(documents, file("work/report/docs")));
+        }
+        const auto r = kv::platform::moveToTrash(file("work/report"));
+        QVERIFY2(r.ok(), qPrintable(r.reason));
+        const QString trash = file(".local/share/Trash");
+        if (swap.startsWith("Trash")) {
+            const QString place = file(".local/share/" + swap);
+            QVERIFY(QFile::rename(place, place + ".real"));
+            QVERIFY(QFile::link(documents, place));
+        }
+        QCOMPARE(kv::platform::removeFromTrashForGood(trash, "report"), removed);
+        QCOMPARE(entries(documents), (QStringList{"keep.txt", "report", "report.trashinfo"}));
+        if (removed) {
+            QVERIFY(entries(trash + "/files").isEmpty());
+            QVERIFY(entries(trash + "/info").isEmpty());
+        }
+    }
+
     void refusesATrashFolderOfAnotherUser() {
         if (::getuid() != 0) QSKIP("needs root to make a folder of another user");
         const QString top = file("volume");

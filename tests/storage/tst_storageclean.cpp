@@ -1,5 +1,6 @@
 // The chosen total, the plan lines and the cleanup: items go to the freedesktop Trash (and can
 // be put back), a failed move is counted and logged, protected and list-only items never move.
+#include "storagefixture.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -20,14 +21,19 @@
 #include <unistd.h>
 
 using kv::StorageItem;
+using kv::TrashCheck;
+
+Q_DECLARE_METATYPE(kv::TrashCheck)
 
 namespace {
 
 constexpr double mib = 1048576;
 
+// A chosen item as the scan leaves it, with where its path led then.
 StorageItem chosen(const QString& path, double bytes, const QString& title = QStringLiteral("캐시 x")) {
-    return StorageItem{QStringLiteral("앱 캐시"),         title, path, bytes, 0, true, true,
-                       QStringLiteral("지워도 다시 생김")};
+    return StorageItem{
+        QStringLiteral("앱 캐시"), title, path, bytes, 0, true, true, QStringLiteral("지워도 다시 생김"),
+        kv::resolvedPath(path)};
 }
 
 QString readAll(const QString& path) {
@@ -210,6 +216,106 @@ private slots:
         QVERIFY(QFileInfo::exists(home.file("Library/Caches/listed/blob")));
         QVERIFY(!QFileInfo::exists(kv::logPath));
         QVERIFY(QDir(kv::platform::trashFilesDir()).isEmpty());
+    }
+
+    // One rule decides for the page, the command line and the Optimize plan; the cleanup moves
+    // exactly what it allows.
+    void oneRuleForEveryMove_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<TrashCheck>("check");
+        QTest::newRow("a chosen cache in the home") << "cache" << TrashCheck::allowed;
+        QTest::newRow("not chosen") << "unchosen" << TrashCheck::refused;
+        QTest::newRow("a pseudo path") << "pseudo" << TrashCheck::refused;
+        QTest::newRow("a model folder, even chosen") << "model" << TrashCheck::refused;
+        QTest::newRow("outside the home") << "outside" << TrashCheck::refused;
+        QTest::newRow("through a folder linked out of the home") << "linkedOut" << TrashCheck::refused;
+        QTest::newRow("a link into Documents") << "linkDocs" << TrashCheck::refused;
+        QTest::newRow("no scan found it") << "unscanned" << TrashCheck::refused;
+        QTest::newRow("its folder became a link after the scan") << "swapped" << TrashCheck::changed;
+    }
+    void oneRuleForEveryMove() {
+        QFETCH(QString, kind);
+        QFETCH(TrashCheck, check);
+        kt::TempHome home;
+        QTemporaryDir outside;
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        QVERIFY(QDir().mkpath(home.file("Library/Logs")));
+        QString path = home.file("Library/Caches/pip");
+        if (kind == u"model") path = home.file(".ollama/models");
+        if (kind == u"outside") path = outside.filePath("pip");
+        if (kind == u"linkedOut") {
+            QVERIFY(QDir().mkpath(home.file("Library")));
+            QVERIFY(QFile::link(outside.path(), home.file("Library/Caches")));
+        }
+        if (kind == u"linkDocs") {
+            QVERIFY(kt::writeFile(home.file("Documents/pip/thesis.txt"), "mine"));
+            QVERIFY(QDir().mkpath(home.file("Library/Caches")));
+            QVERIFY(QFile::link(home.file("Documents/pip"), path));
+        }
+        QVERIFY(kt::writeFile(path + "/blob", "data"));
+        StorageItem item = chosen(path, 4);
+        if (kind == u"unchosen") item.include = false;
+        if (kind == u"pseudo") item.path = QStringLiteral("simctl:unavailable");
+        if (kind == u"unscanned") item.realPath.clear();
+        // A project folder that also holds a "pip", never scanned.
+        const QString other = home.file("Developer/web");
+        if (kind == u"swapped") {
+            QVERIFY(kt::writeFile(other + "/pip/index.js", "x"));
+            QVERIFY(QDir().rename(home.file("Library/Caches"), home.file("Library/Caches.old")));
+            QVERIFY(QFile::link(other, home.file("Library/Caches")));
+        }
+        QCOMPARE(kv::trashCheck(item, kv::home), check);
+
+        const QString sentence = kv::Storage::clean({item});
+        QCOMPARE(sentence,
+                 check == TrashCheck::allowed ? QStringLiteral("Moved 1 items to the Trash (0KB)")
+                 : check == TrashCheck::changed
+                     ? QStringLiteral("Moved 0 items to the Trash (0KB), 1 could not be moved (see the log)")
+                     : QStringLiteral("Moved 0 items to the Trash (0KB)"));
+        QCOMPARE(QDir(kv::platform::trashFilesDir()).isEmpty(), check != TrashCheck::allowed);
+        if (check != TrashCheck::allowed && kind != u"swapped") QVERIFY(QFileInfo::exists(path + "/blob"));
+        if (kind == u"swapped") QVERIFY(QFileInfo::exists(other + "/pip/index.js"));
+        // Only a changed item is worth a log line: the others never were the cleanup's to take.
+        QCOMPARE(readAll(kv::logPath).contains(item.path), check == TrashCheck::changed);
+    }
+
+    // Between the plan and the move a folder on the way to a scanned item became a link: what the
+    // link leads to was never scanned, so nothing moves, and the result says so.
+    void aPathThatLeadsElsewhereSinceTheScanStays_data() {
+        QTest::addColumn<QString>("swap"); // what is replaced by a link, and what it leads to
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the project folder, to another project") << "Developer/old"
+                                                                << "Developer/recent";
+        QTest::newRow("node_modules itself") << "Developer/old/node_modules"
+                                             << "Developer/recent/node_modules";
+        QTest::newRow("the developer folder, to another tree") << "Developer"
+                                                               << "elsewhere";
+    }
+    void aPathThatLeadsElsewhereSinceTheScanStays() {
+        QFETCH(QString, swap);
+        QFETCH(QString, target);
+        kst::ScriptedHome home;
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        QVERIFY(QDir().mkpath(home.file("Library/Logs")));
+        QVERIFY(home.folder("Developer/old/node_modules", kst::over, 90));
+        QVERIFY(home.age("Developer/old", 90));
+        QVERIFY(home.folder("Developer/recent/node_modules", kst::over, 2));
+        QVERIFY(home.folder("elsewhere/old/node_modules", kst::over, 2));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QList<StorageItem> plan;
+        for (const StorageItem& item : items)
+            if (item.include) plan.append(item);
+        QCOMPARE(plan.size(), 1);
+        QCOMPARE(plan.first().path, home.file("Developer/old/node_modules"));
+
+        QVERIFY(QDir().rename(home.file(swap), home.file(swap + ".moved")));
+        QVERIFY(QFile::link(home.file(target), home.file(swap)));
+        QCOMPARE(kv::Storage::clean(plan),
+                 QStringLiteral("Moved 0 items to the Trash (0KB), 1 could not be moved (see the log)"));
+        QVERIFY(QFileInfo::exists(home.file(target)));
+        QVERIFY(QFileInfo(home.file(target)).isDir());
+        QVERIFY(QDir(kv::platform::trashFilesDir()).isEmpty());
+        QVERIFY(readAll(kv::logPath).contains(QStringLiteral("휴지통으로 못 옮김 ") + plan.first().path));
     }
 
     void nothingChosen() {

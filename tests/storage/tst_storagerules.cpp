@@ -1,4 +1,5 @@
 // The pure rules of the storage scan, and the link-aware protection and process list beside them.
+#include "desktopfixture.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using kv::FileCand;
 
@@ -140,8 +142,12 @@ private slots:
         QVERIFY(kv::isDevCacheName("go-build"));
         QVERIFY(!kv::isDevCacheName("homebrew"));
         QVERIFY(!kv::isDevCacheName("Google"));
-        QCOMPARE(kv::browserCacheTable().size(), 5);
+        QVERIFY(kv::isDevCacheName("yarn")); // Linux spells it so
+        QVERIFY(!kv::isDevCacheName("huggingface"));
+        // The Mac's five browsers in their order, then Chromium, which only Linux has here.
+        QCOMPARE(kv::browserCacheTable().size(), 6);
         QCOMPARE(kv::browserCacheTable().at(3).appName, QStringLiteral("Brave Browser"));
+        QCOMPARE(kv::browserCacheTable().at(5).cacheFolder, QString());
     }
 
     void isOldInstaller_data() {
@@ -170,37 +176,78 @@ private slots:
     void isAppNotRunning_data() {
         QTest::addColumn<QString>("app");
         QTest::addColumn<QString>("ps");
-        QTest::addColumn<QStringList>("executables");
         QTest::addColumn<bool>("notRunning");
         QTest::newRow("arc in ps") << "Arc"
                                    << "/Applications/Arc.app/Contents/MacOS/Arc\n"
-                                   << QStringList{} << false;
+                                   << false;
         QTest::newRow("no arc") << "Arc"
                                 << "/usr/bin/zsh\n/Applications/Arcade.app/x\n"
-                                << QStringList{} << true;
-        QTest::newRow("bundle executable")
-            << "Google Chrome"
-            << "" << QStringList{"/Applications/Google Chrome.app/Contents/MacOS/x"} << false;
-        QTest::newRow("linux chrome") << "Google Chrome"
-                                      << "" << QStringList{"/opt/google/chrome/chrome"} << false;
-        QTest::newRow("linux edge") << "Microsoft Edge"
-                                    << "" << QStringList{"/opt/microsoft/msedge/msedge"} << false;
-        QTest::newRow("linux brave") << "Brave Browser"
-                                     << "" << QStringList{"/opt/brave.com/brave/brave"} << false;
-        QTest::newRow("flatpak firefox") << "Firefox"
-                                         << "" << QStringList{"/app/lib/firefox/firefox-bin"} << false;
-        QTest::newRow("chromium is not chrome") << "Google Chrome"
-                                                << "" << QStringList{"/usr/lib/chromium/chromium"} << true;
-        QTest::newRow("firefox name elsewhere") << "Firefox"
-                                                << "" << QStringList{"/usr/bin/firefox-wrapper-tool"} << true;
+                                << true;
+        QTest::newRow("bundle executable") << "Google Chrome"
+                                           << "/Applications/Google Chrome.app/Contents/MacOS/x\n"
+                                           << false;
     }
     void isAppNotRunning() {
         QFETCH(QString, app);
         QFETCH(QString, ps);
-        QFETCH(QStringList, executables);
         QFETCH(bool, notRunning);
-        QCOMPARE(kv::isAppNotRunning(app, ps, executables), notRunning);
-        if (executables.isEmpty()) QCOMPARE(kv::isAppNotRunning(app, ps), notRunning);
+        QCOMPARE(kv::isAppNotRunning(app, ps), notRunning);
+    }
+
+    // A browser runs when a running program belongs to its installed app, whatever the program
+    // is called; only a program no desktop entry names is known by its executable's name.
+    void isBrowserRunning_data() {
+        QTest::addColumn<QString>("browser"); // the title in the table
+        QTest::addColumn<QStringList>("executables");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("nothing runs") << "Chrome" << QStringList{"/usr/bin/bash"} << false;
+        QTest::newRow("a helper in Chrome's folder")
+            << "Chrome" << QStringList{"/opt/google/chrome/chrome_crashpad_handler"} << true;
+        QTest::newRow("Firefox by its package")
+            << "Firefox" << QStringList{"/usr/lib/firefox/firefox"} << true;
+        QTest::newRow("Flatpak Chromium's chrome is not Chrome")
+            << "Chrome" << QStringList{"/app/chromium/chrome"} << false;
+        QTest::newRow("Flatpak Chromium by its app id")
+            << "Chromium" << QStringList{"/app/chromium/chrome"} << true;
+        QTest::newRow("Brave by its entry's id")
+            << "Brave" << QStringList{"/opt/brave.com/brave/launcher"} << true;
+        QTest::newRow("a Mac bundle path is no running browser here")
+            << "Chrome" << QStringList{"/Applications/Google Chrome.app/Contents/MacOS/helper"} << false;
+        QTest::newRow("no entry: edge by its name")
+            << "Microsoft Edge" << QStringList{"/opt/microsoft/msedge/msedge"} << true;
+        QTest::newRow("no entry: brave by its name") << "Brave" << QStringList{"/opt/other/brave"} << true;
+        QTest::newRow("no entry: flatpak firefox by its name")
+            << "Firefox" << QStringList{"/app/lib/firefox/firefox-bin"} << true;
+        QTest::newRow("no entry: chromium is not chrome")
+            << "Chrome" << QStringList{"/usr/lib/chromium/chromium"} << false;
+        QTest::newRow("no entry: a name that only starts like firefox")
+            << "Firefox" << QStringList{"/usr/bin/firefox-wrapper-tool"} << false;
+    }
+    void isBrowserRunning() {
+        QFETCH(QString, browser);
+        QFETCH(QStringList, executables);
+        QFETCH(bool, running);
+        kt::DesktopFixture desktop;
+        // Flatpak's Chromium (its program is chrome) and Brave, whose entry's name is not the Mac's.
+        QVERIFY(kt::writeFile(
+            desktop.root() +
+                "/var/lib/flatpak/app/org.chromium.Chromium/current/active/files/chromium/chrome",
+            "x"));
+        QVERIFY(kt::writeFile(desktop.root() +
+                                  "/var/lib/flatpak/exports/share/applications/org.chromium.Chromium.desktop",
+                              "[Desktop Entry]\nType=Application\nName=Chromium\nExec=/usr/bin/flatpak run "
+                              "org.chromium.Chromium\nX-Flatpak=org.chromium.Chromium\n"));
+        QVERIFY(kt::writeFile(desktop.root() + "/opt/brave.com/brave/launcher", "#!/bin/sh\n"));
+        QVERIFY(QFile::setPermissions(desktop.root() + "/opt/brave.com/brave/launcher",
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(kt::writeFile(desktop.root() + "/usr/share/applications/brave-browser.desktop",
+                              "[Desktop Entry]\nType=Application\nName=Brave Web Browser\n"
+                              "Exec=/opt/brave.com/brave/launcher %U\n"));
+        const QList<kv::BrowserCache>& table = kv::browserCacheTable();
+        const auto row = std::find_if(table.cbegin(), table.cend(),
+                                      [&](const kv::BrowserCache& b) { return b.title == browser; });
+        QVERIFY(row != table.cend());
+        QCOMPARE(kv::isBrowserRunning(*row, executables), running);
     }
 
     void runningExecutablesFromProcRoot() {

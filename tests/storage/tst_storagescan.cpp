@@ -1,5 +1,6 @@
 // Storage::scan on fixture homes: the categories with their age and size rules, the keep-newest
 // rule, node_modules, simulators, running apps, links into protected folders and the final pass.
+#include "plistbytes.h"
 #include "storagefixture.h"
 #include "testmain.h"
 
@@ -9,11 +10,11 @@
 
 #include <QFile>
 #include <QtTest>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,19 +34,8 @@ bool writeDevicePlist(const QString& path, bool binary, std::optional<uint64_t> 
     if (lastBootedAt)
         plist_dict_set_item(dict, "lastBootedAt",
                             plist_new_date(static_cast<int32_t>(*lastBootedAt - 978307200), 0));
-    char* data = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(dict, &data, &length);
-    else
-        plist_to_xml(dict, &data, &length);
-    const bool ok = data && kt::writeFile(path, QByteArray(data, static_cast<qsizetype>(length)));
-    if (binary)
-        plist_to_bin_free(data);
-    else
-        plist_to_xml_free(data);
-    plist_free(dict);
-    return ok;
+    const QByteArray bytes = kt::libplistBytes(dict, binary);
+    return !bytes.isEmpty() && kt::writeFile(path, bytes);
 }
 
 // Removes a tree whose paths may be longer than the system allows in one call.
@@ -68,6 +58,48 @@ void removeTreeAt(int parent, const char* name) {
     } else {
         ::unlinkat(parent, name, 0);
     }
+}
+
+// Makes every folder of a path given as bytes (names that need not be UTF-8).
+bool makeRawDirs(const QByteArray& dir) {
+    for (qsizetype slash = dir.indexOf('/', 1); slash != -1; slash = dir.indexOf('/', slash + 1))
+        if (::mkdir(dir.left(slash).constData(), 0700) != 0 && errno != EEXIST) return false;
+    return ::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+bool setRawMtime(const QByteArray& path, double ageDays) {
+    const double t = kst::now - ageDays * day;
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(t);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A file of real blocks at a path given as bytes, last modified ageDays before the scans' now.
+bool makeRawFile(const QByteArray& path, qint64 bytes, double ageDays) {
+    if (!makeRawDirs(path.left(path.lastIndexOf('/')))) return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::posix_fallocate(fd, 0, bytes) == 0;
+    ::close(fd);
+    return ok && setRawMtime(path, ageDays);
+}
+
+// A folder holding one file of bytes, both last modified ageDays before now.
+bool makeRawFolder(const QByteArray& dir, qint64 bytes, double ageDays) {
+    return makeRawFile(dir + "/blob", bytes, ageDays) && setRawMtime(dir, ageDays);
+}
+
+bool existsRaw(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+QStringList titlesOf(const QList<StorageItem>& items) {
+    QStringList titles;
+    for (const StorageItem& item : items)
+        titles.append(item.title);
+    return titles;
 }
 
 } // namespace
@@ -500,16 +532,20 @@ private slots:
         if (!ps.isEmpty()) QVERIFY(kt::writeFile(proc.filePath("4243/cmdline"), kst::cmdlineOf(ps)));
         const kst::ProcRoot root(proc.path());
         QVERIFY(home.folder("Library/Caches/Firefox", over, 5));
+        QVERIFY(home.folder(".cache/mozilla/firefox", over, 5));
         QVERIFY(home.folder("Library/Caches/com.apple.dt.Xcode", over, 5));
         const QList<StorageItem> items = kv::Storage::scan(2);
-        const QList<StorageItem> firefox = kst::itemsAt(items, home.file("Library/Caches/Firefox"));
         const QList<StorageItem> xcode = kst::itemsAt(items, home.file("Library/Caches/com.apple.dt.Xcode"));
-        QCOMPARE(firefox.size(), 1);
         QCOMPARE(xcode.size(), 1);
-        QCOMPARE(firefox.first().include, firefoxChosen);
-        QCOMPARE(firefox.first().note, firefoxChosen
-                                           ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
-                                           : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        for (const char* folder : {"Library/Caches/Firefox", ".cache/mozilla/firefox"}) {
+            const QList<StorageItem> firefox = kst::itemsAt(items, home.file(folder));
+            QCOMPARE(firefox.size(), 1);
+            QCOMPARE(firefox.first().title, QStringLiteral("브라우저 캐시 Firefox"));
+            QCOMPARE(firefox.first().include, firefoxChosen);
+            QCOMPARE(firefox.first().note, firefoxChosen
+                                               ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
+                                               : QStringLiteral("브라우저가 켜져 있어 기본 제외"));
+        }
         QCOMPARE(xcode.first().include, xcodeChosen);
         QCOMPARE(xcode.first().note, xcodeChosen ? QStringLiteral("지워도 다시 생김")
                                                  : QStringLiteral("엑스코드가 켜져 있어 기본 제외"));
@@ -627,6 +663,150 @@ private slots:
         home.tools().simctlUnavailable = "x (" + id + ")\n";
         QVERIFY(home.folder("Library/Developer/CoreSimulator/Devices/" + id, under, 400));
         QVERIFY(kv::Storage::scan(2).isEmpty());
+    }
+
+    // The Linux cache folder holds what ~/Library/Caches holds on the Mac: developer caches in
+    // their Linux spelling, the browsers' caches in their Linux folders; the AI models there stay
+    // AI models.
+    void linuxCacheFolder_data() {
+        QTest::addColumn<QString>("folder"); // under the home, 60 MB, five days old
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("include");
+        const QString app = QStringLiteral("앱 캐시");
+        const QString browser = QStringLiteral("브라우저 캐시");
+        QTest::newRow("pip") << ".cache/pip" << app << "캐시 pip" << true;
+        QTest::newRow("yarn in lower case") << ".cache/yarn" << app << "캐시 yarn" << true;
+        QTest::newRow("go-build") << ".cache/go-build" << app << "캐시 go-build" << true;
+        QTest::newRow("Homebrew on Linux") << ".cache/Homebrew" << app << "캐시 Homebrew" << true;
+        QTest::newRow("another app's cache") << ".cache/thumbnails" << app << "캐시 thumbnails" << false;
+        QTest::newRow("Chrome") << ".cache/google-chrome" << browser << "브라우저 캐시 Chrome" << true;
+        QTest::newRow("Chromium") << ".cache/chromium" << browser << "브라우저 캐시 Chromium" << true;
+        QTest::newRow("Firefox") << ".cache/mozilla/firefox" << browser << "브라우저 캐시 Firefox" << true;
+        QTest::newRow("Edge") << ".cache/microsoft-edge" << browser << "브라우저 캐시 Microsoft Edge" << true;
+        QTest::newRow("Brave") << ".cache/BraveSoftware/Brave-Browser" << browser << "브라우저 캐시 Brave"
+                               << true;
+        QTest::newRow("Hugging Face models") << ".cache/huggingface/hub"
+                                             << "AI 모델"
+                                             << "허깅페이스 모델 — ~/.cache/huggingface/hub" << false;
+        QTest::newRow("LM Studio models") << ".cache/lm-studio/models"
+                                          << "AI 모델"
+                                          << "LM Studio 모델(옛 위치) — ~/.cache/lm-studio/models" << false;
+    }
+    void linuxCacheFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, category);
+        QFETCH(QString, title);
+        QFETCH(bool, include);
+        kst::ScriptedHome home;
+        QVERIFY(home.folder(folder, over, 5));
+        const QString root = folder.section('/', 0, 1);
+        if (root != folder) QVERIFY(home.age(root, 5));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QCOMPARE(items.size(), 1); // the browser's or the models' root is no app cache of its own
+        QCOMPARE(items.first().path, home.file(folder));
+        QCOMPARE(items.first().category, category);
+        QCOMPARE(items.first().title, title);
+        QCOMPARE(items.first().include, include);
+        // Chosen there, it is as safe as in ~/Library/Caches.
+        const std::optional<kv::ItemExplanation> why = kv::storageItemExplanation(items.first());
+        QCOMPARE(why.has_value(), include || category == u"AI 모델");
+        if (include) QCOMPARE(why->safety, kv::ItemSafety::safe);
+    }
+
+    // The Linux project folders are searched as ~/Developer is; one reached twice counts once.
+    void projectFolders_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("link"); // another name for a folder, or none
+        for (const char* name :
+             {"Developer", "src", "projects", "Projects", "code", "dev", "workspace", "git", "repos"})
+            QTest::newRow(name) << name << "";
+        QTest::newRow("~/code is a link to ~/src") << "src"
+                                                   << "code";
+        QTest::newRow("a project of ~/src linked into ~/git") << "src"
+                                                              << "git/shop";
+    }
+    void projectFolders() {
+        QFETCH(QString, folder);
+        QFETCH(QString, link);
+        kst::ScriptedHome home;
+        QVERIFY(home.folder(folder + "/shop/node_modules", over, 90));
+        QVERIFY(kt::writeFile(home.file(folder + "/shop/package.json"), "{}"));
+        QVERIFY(home.age(folder + "/shop/package.json", 90));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(home.sizedFile(folder + QStringLiteral("/shop/build/Shop-%1.dmg").arg(i), 60 * kst::mib,
+                                   10 - i));
+        if (!link.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(home.file(link)).path()));
+            QVERIFY(QFile::link(home.file(link.contains('/') ? folder + "/shop" : folder), home.file(link)));
+        }
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        const QList<StorageItem> modules = kst::itemsOf(items, QStringLiteral("node_modules"));
+        QCOMPARE(modules.size(), 1);
+        QCOMPARE(modules.first().path, home.file(folder + "/shop/node_modules"));
+        QVERIFY(modules.first().include);
+        const QList<StorageItem> installers = kst::itemsOf(items, QStringLiteral("옛 설치 파일"));
+        QCOMPARE(titlesOf(installers), QStringList{"Shop-0.dmg"});
+        QVERIFY(installers.first().include);
+    }
+
+    // Names that are not UTF-8 for the installer walk: such a build holds its place among the
+    // newest of its kind but is never listed, so the build moved is always the one named.
+    void installerNamesThatAreNotText_data() {
+        QTest::addColumn<QByteArrayList>("names"); // in Developer/App/build, newest first
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("the valid name is the newest")
+            << QByteArrayList{"X\xef\xbf\xbd.dmg", "X\xff.dmg", "X\xfe.dmg"} << QStringList{};
+        QTest::newRow("a name that is not text is the newest")
+            << QByteArrayList{"X\xff.dmg", "X\xef\xbf\xbd.dmg", "X\xef\xbf\xbd 1.dmg"}
+            << QStringList{QStringLiteral("X\ufffd 1.dmg")};
+        QTest::newRow("in a project folder whose name is not text")
+            << QByteArrayList{"../../P\xff/build/A-3.dmg", "../../P\xff/build/A-2.dmg",
+                              "../../P\xff/build/A-1.dmg"}
+            << QStringList{};
+    }
+    void installerNamesThatAreNotText() {
+        QFETCH(QByteArrayList, names);
+        QFETCH(QStringList, listed);
+        kst::ScriptedHome home;
+        const QByteArray build = QFile::encodeName(home.file("Developer/App/build/"));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY(makeRawFile(build + names[i], 60 * kst::mib, 2.0 + 3 * i));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QCOMPARE(titlesOf(items), listed);
+        kv::Storage::clean(items);
+        // What stays: every build but the one listed, byte for byte.
+        for (const QByteArray& name : names)
+            QCOMPARE(existsRaw(build + name), !listed.contains(QFile::decodeName(name)));
+    }
+
+    // Names that are not UTF-8 in the folders the scan lists: never listed, and a valid name that
+    // reads the same is listed once.
+    void listedNamesThatAreNotText_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArrayList>("names"); // a 60 MB folder or file each, 30 days old
+        QTest::addColumn<QString>("title");        // of the one item listed, or none
+        QTest::newRow("Downloads") << "Downloads" << QByteArrayList{"X\xff.dmg", "X\xef\xbf\xbd.dmg"}
+                                   << "X\ufffd.dmg";
+        QTest::newRow("Downloads, no valid name") << "Downloads" << QByteArrayList{"X\xfe.zip"} << "";
+        QTest::newRow("Library/Caches")
+            << "Library/Caches" << QByteArrayList{"c\xff", "c\xef\xbf\xbd"} << "캐시 c\ufffd";
+        QTest::newRow("the Linux cache folder") << ".cache" << QByteArrayList{"c\xfe"} << "";
+        QTest::newRow("a project folder") << "Developer" << QByteArrayList{"p\xff/node_modules"} << "";
+    }
+    void listedNamesThatAreNotText() {
+        QFETCH(QString, folder);
+        QFETCH(QByteArrayList, names);
+        QFETCH(QString, title);
+        kst::ScriptedHome home;
+        const QByteArray dir = QFile::encodeName(home.file(folder)) + '/';
+        for (const QByteArray& name : names)
+            QVERIFY(name.contains('.') ? makeRawFile(dir + name, 60 * kst::mib, 30)
+                                       : makeRawFolder(dir + name, 60 * kst::mib, 30));
+        const QList<StorageItem> items = kv::Storage::scan(2);
+        QCOMPARE(titlesOf(items), title.isEmpty() ? QStringList{} : QStringList{title});
+        for (const StorageItem& item : items)
+            QVERIFY(existsRaw(QFile::encodeName(item.path)));
     }
 
     // A link never takes what lies in a protected folder into the list.

@@ -1,15 +1,16 @@
 #pragma once
 // Fixture app bundles for the uninstaller's tests: a folder with Contents/Info.plist written in
 // XML or binary form by libplist, and a running copy of a real program inside a bundle.
+#include "platform/flatpak.h"
+#include "plistbytes.h"
 #include "testutil.h"
 #include "uninstaller/appscan.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QVariantMap>
-#include <cstdlib>
-#include <plist/plist.h>
 
 namespace ut {
 
@@ -24,16 +25,8 @@ inline bool writeInfoPlist(const QString& bundle, const QVariantMap& values, For
                            : plist_new_uint(it->toULongLong());
         plist_dict_set_item(dict, it.key().toUtf8().constData(), node);
     }
-    char* data = nullptr;
-    uint32_t length = 0;
-    if (format == Format::xml)
-        plist_to_xml(dict, &data, &length);
-    else
-        plist_to_bin(dict, &data, &length);
-    plist_free(dict);
-    const bool ok = data && kt::writeFile(bundle + "/Contents/Info.plist", QByteArray(data, length));
-    std::free(data);
-    return ok;
+    const QByteArray bytes = kt::libplistBytes(dict, format == Format::binary);
+    return !bytes.isEmpty() && kt::writeFile(bundle + "/Contents/Info.plist", bytes);
 }
 
 inline bool makeBundle(const QString& bundle, const QString& bid, const QVariantMap& more = {},
@@ -55,7 +48,30 @@ inline bool startInBundle(QProcess& process, const QString& bundle, const QStrin
     return process.waitForStarted(5000);
 }
 
-// A fresh English home whose system Applications folder is home/SysApps.
+// The original paths of the items in the Trash of the test home at homePath, as trash-list (an
+// independent reader of the freedesktop Trash) gives them, sorted; "(no trash-list)" without it.
+inline QStringList trashListed(const QString& homePath) {
+    const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+    if (trashList.isEmpty()) return {QStringLiteral("(no trash-list)")};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), homePath + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("HOME"), homePath);
+    p.setProcessEnvironment(env);
+    p.start(trashList, {});
+    if (!p.waitForFinished(30000)) return {};
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        if (line.contains(homePath)) paths.append(line.mid(20)); // after "yyyy-MM-dd HH:mm:ss "
+    paths.sort();
+    return paths;
+}
+inline bool haveTrashList() {
+    return !QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty();
+}
+
+// A fresh English home whose system Applications folder is home/SysApps and whose system
+// Flatpak installation is home/SysFlatpak (so the machine's own apps never join a scan).
 class AppsHomeTest : public kt::EnglishHomeTest {
     Q_OBJECT
 protected:
@@ -67,9 +83,11 @@ protected slots:
         kt::EnglishHomeTest::init();
         QDir().mkpath(sys());
         kv::setSystemApplicationsDir(sys());
+        kv::platform::setSystemFlatpakInstallation(home->file("SysFlatpak"));
     }
     void cleanup() {
         kv::setSystemApplicationsDir(QStringLiteral("/Applications"));
+        kv::platform::setSystemFlatpakInstallation(QStringLiteral("/var/lib/flatpak"));
         kt::EnglishHomeTest::cleanup();
     }
 };

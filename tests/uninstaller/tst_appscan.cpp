@@ -1,6 +1,7 @@
 // The app scan: bundles of both folders read from XML and binary Info.plist files, their order,
 // skips and fallbacks, the running set from /proc, and the small wording functions.
 #include "bundles.h"
+#include "plistbytes.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -94,19 +95,30 @@ private slots:
         QCOMPARE(apps[0].name, QStringLiteral("One"));
     }
 
-    // An Info.plist that is not a regular file (a FIFO, a link to /dev/zero, a folder) neither
-    // holds the scan nor gives a record; the bundle beside it is still read.
+    // An Info.plist that is not a regular file (a FIFO, a link to /dev/zero, a folder), or one
+    // nested 200,000 deep or damaged, neither holds nor ends the scan; the bundle beside it is
+    // still read.
     void aHostileInfoPlistIsPassedOver_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("fifo") << "fifo";
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
-        QTest::newRow("folder") << "folder";
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("fifo") << "fifo" << QByteArray();
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << QByteArray();
+        QTest::newRow("folder") << "folder" << QByteArray();
+        QTest::newRow("xml 200,000 deep") << "content" << kt::deepXmlPlist(200000, true);
+        QTest::newRow("binary 200,000 deep") << "content" << kt::deepBinaryPlist(200000, true);
+        QFile inserted(kt::fixture("plists/inserted-byte.bplist"));
+        QVERIFY(inserted.open(QIODevice::ReadOnly));
+        QTest::newRow("binary with a byte inserted into its offsets") << "content" << inserted.readAll();
     }
     void aHostileInfoPlistIsPassedOver() {
         QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
         QVERIFY(ut::makeBundle(user() + "/One.app", "com.one.app"));
         QVERIFY(QDir().mkpath(user() + "/Odd.app/Contents"));
-        QVERIFY(kt::makeHostileEntry(user() + "/Odd.app/Contents/Info.plist", kind));
+        if (kind == "content")
+            QVERIFY(kt::writeFile(user() + "/Odd.app/Contents/Info.plist", content));
+        else
+            QVERIFY(kt::makeHostileEntry(user() + "/Odd.app/Contents/Info.plist", kind));
         QElapsedTimer timer;
         timer.start();
         const QList<kv::AppRec> apps = kv::scanApps({});

@@ -7,7 +7,6 @@
 #include "platform/trash.h"
 #include "uninstaller/leftovers.h"
 
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -15,27 +14,8 @@ namespace {
 class UninstallTest : public ut::AppsHomeTest {
     Q_OBJECT
 
-    // The original paths of the items in the test home's Trash, as trash-list reads them.
-    QStringList trashListed() {
-        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-        if (trashList.isEmpty()) return {QStringLiteral("(no trash-list)")};
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home->file(".local/share"));
-        env.insert(QStringLiteral("HOME"), home->path());
-        p.setProcessEnvironment(env);
-        p.start(trashList, {});
-        if (!p.waitForFinished(30000)) return {};
-        QStringList paths;
-        for (const QString& line :
-             QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-            if (line.contains(home->path())) paths.append(line.mid(20)); // after "yyyy-MM-dd HH:mm:ss "
-        paths.sort();
-        return paths;
-    }
-    bool haveTrashList() const {
-        return !QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty();
-    }
+    QStringList trashListed() { return ut::trashListed(home->path()); }
+    bool haveTrashList() const { return ut::haveTrashList(); }
 
     static QList<kv::LeftRec> ticked(const QList<kv::LeftRec>& all) {
         QList<kv::LeftRec> on;

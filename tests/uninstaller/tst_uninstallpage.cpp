@@ -1,7 +1,8 @@
 // The Uninstall page in the dashboard window: the list and the detail with leftovers, the
 // confirmation, one scan however often the page is made, late results, two copies of one app,
 // Delete waiting for the leftover search, and pictures in English and Korean.
-#include "bundles.h"
+#include "../dashboard/pageshots.h"
+#include "linuxapps.h"
 #include "testmain.h"
 #include "testutil.h"
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -26,7 +28,7 @@ struct AlertCall {
     QStringList buttons;
 };
 
-class UninstallPageTest : public ut::AppsHomeTest {
+class UninstallPageTest : public ut::LinuxAppsTest {
     Q_OBJECT
 
     QList<AlertCall> alerts_;
@@ -52,6 +54,66 @@ class UninstallPageTest : public ut::AppsHomeTest {
         QVERIFY(kt::writeFile(lib("Caches/io.pixelforge.app/c"), "c"));
     }
 
+    // The window darkened with the alert as a message box over it, saved as file.
+    static void saveAlertOver(QWidget& view, const AlertCall& call, const QString& file) {
+        QMessageBox box(QMessageBox::Warning, QString(), call.message, QMessageBox::NoButton, &view);
+        box.setInformativeText(call.info);
+        for (const QString& b : call.buttons)
+            box.addButton(b, QMessageBox::AcceptRole);
+        box.setTextFormat(Qt::PlainText);
+        box.show();
+        QCoreApplication::processEvents();
+        QPixmap shot = view.grab();
+        QPainter painter(&shot);
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+        const QPixmap dialog = box.grab();
+        painter.drawPixmap((shot.width() - dialog.width()) / 2, 60, dialog);
+        painter.end();
+        shot.save(file);
+    }
+
+    // A Flatpak app of each installation (the system's with its data folder), an AppImage with
+    // an entry inside and its menu entry, one without, and a bundle.
+    void linuxFixtureApps() {
+        const QString studio = ut::makeFlatpak(
+            sysFlatpak(), {"io.pixelforge.Studio",
+                           ut::desktopEntry("Pixel Forge Studio", "io.pixelforge.Studio",
+                                            "Categories=Graphics;2DGraphics;\n"),
+                           ut::metainfo("Pixel Forge Team", "Paint and retouch", "3.1.2", "Graphics"),
+                           ut::svgIcon("#7b3fe4", "#ffd23f"), 0});
+        QVERIFY(kt::makeSizedFile(studio + "/files/lib/studio.so", 180 * 1024 * 1024));
+        QVERIFY(
+            kt::makeSizedFile(home->file(".var/app/io.pixelforge.Studio/data/brushes.db"), 24 * 1024 * 1024));
+        ut::makeFlatpak(userFlatpak(),
+                        {"org.orbit.Notes",
+                         ut::desktopEntry("Orbit Notes", "org.orbit.Notes", "Categories=Office;\n"),
+                         ut::metainfo("Orbit Labs", "Notes that sync", "4.2", "Office"),
+                         ut::svgIcon("#f5a623", "#ffffff"), 40 * 1024 * 1024});
+        if (ut::haveSquashfsTools()) {
+            const QString dir = home->file("AppDir");
+            QVERIFY(ut::makeAppDir(dir, "net.tiny.Timer",
+                                   ut::desktopEntry("Tiny Timer", "net.tiny.Timer",
+                                                    "Categories=Utility;\nX-AppImage-Version=1.4\n"),
+                                   ut::svgIcon("#0f9d58", "#ffffff")));
+            QByteArray program(3 * 1024 * 1024, '\0'); // does not compress away, as a real one
+            QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(program.data()), program.size() / 4);
+            QVERIFY(kt::writeFile(dir + "/usr/bin/timer", program));
+            QVERIFY(ut::makeAppImage(tinyTimer(), dir));
+        } else {
+            QVERIFY(kt::makeSizedFile(tinyTimer(), 12 * 1024 * 1024));
+        }
+        QVERIFY(kt::writeFile(home->file(".local/share/applications/appimagekit_7c1e-Tiny_Timer.desktop"),
+                              "[Desktop Entry]\nType=Application\nName=Tiny Timer\nExec=" +
+                                  tinyTimer().toUtf8() + " %U\nIcon=appimagekit_7c1e_net.tiny.Timer\n"));
+        QVERIFY(kt::writeFile(
+            home->file(".local/share/icons/hicolor/scalable/apps/appimagekit_7c1e_net.tiny.Timer.svg"),
+            ut::svgIcon("#0f9d58", "#ffffff")));
+        QVERIFY(kt::makeSizedFile(home->file(".local/bin/sketchpad.AppImage"), 5 * 1024 * 1024));
+        QVERIFY(ut::makeBundle(sys() + "/Zed.app", "dev.zed.Zed", {{"CFBundleName", "Zed"}}));
+    }
+    QString tinyTimer() const { return user() + "/Tiny-Timer-1.4-x86_64.AppImage"; }
+    QString studio() const { return sysFlatpak() + "/app/io.pixelforge.Studio"; }
+
     kv::UninstallView* pageOf(kv::DashboardView& view) {
         return qobject_cast<kv::UninstallView*>(view.currentPage());
     }
@@ -67,7 +129,7 @@ private slots:
     void initTestCase() { kv::registerUninstallPage(); }
 
     void init() {
-        ut::AppsHomeTest::init();
+        ut::LinuxAppsTest::init();
         kv::cachedAppList().reset();
         alerts_.clear();
         answers_.clear();
@@ -85,7 +147,7 @@ private slots:
         QTRY_VERIFY(!kv::uninstallRunning());
         kv::setDashHooks({});
         kv::cachedAppList().reset();
-        ut::AppsHomeTest::cleanup();
+        ut::LinuxAppsTest::cleanup();
     }
 
     void pictures_data() {
@@ -121,20 +183,7 @@ private slots:
 
         // The confirmation as the application shows it: a message box over the window.
         onAlert_ = [&](const AlertCall& call) {
-            QMessageBox box(QMessageBox::Warning, QString(), call.message, QMessageBox::NoButton, &view);
-            box.setInformativeText(call.info);
-            for (const QString& b : call.buttons)
-                box.addButton(b, QMessageBox::AcceptRole);
-            box.setTextFormat(Qt::PlainText);
-            box.show();
-            QCoreApplication::processEvents();
-            QPixmap shot = view.grab();
-            QPainter painter(&shot);
-            painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
-            const QPixmap dialog = box.grab();
-            painter.drawPixmap((shot.width() - dialog.width()) / 2, 60, dialog);
-            painter.end();
-            shot.save(kt::screenshotDir() + "/uninstall-confirm-" + tag + ".png");
+            saveAlertOver(view, call, kt::screenshotDir() + "/uninstall-confirm-" + tag + ".png");
         };
         answers_ = {1};
         page->confirmUninstall();
@@ -324,6 +373,74 @@ private slots:
         QCOMPARE(kv::cachedAppList()->size(), 2);
         kv::UninstallView again(&store);
         QCOMPARE(again.apps().size(), 2);
+    }
+
+    void linuxPictures_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ko") << "ko";
+    }
+    // The list with Flatpak apps and AppImages: the system Flatpak's detail and confirmation,
+    // then the AppImage's, each checked for cut or overlapping texts.
+    void linuxPictures() {
+        QFETCH(QString, lang);
+        kt::useLanguage(lang);
+        linuxFixtureApps();
+        kv::DashStore store;
+        store.setSelection(kv::DashTab::uninstall);
+        kv::DashboardView view(&store, [](int) {});
+        view.resize(1120, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        kv::UninstallView* page = pageOf(view);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->scanning(), 20000);
+        QCOMPARE(page->apps().size(), 5);
+        for (const auto& [path, name] :
+             {std::pair{studio(), QString("flatpak")}, std::pair{tinyTimer(), QString("appimage")}}) {
+            page->selectApp(path);
+            QTRY_VERIFY(!page->leftoversLoading());
+            QTest::qWait(50);
+            const QString file = "uninstall-" + name + "-" + lang;
+            kt::checkPageTexts(&view, file);
+            QVERIFY(view.grab().save(kt::screenshotDir() + "/" + file + ".png"));
+            onAlert_ = [&](const AlertCall& call) {
+                saveAlertOver(view, call,
+                              kt::screenshotDir() + "/uninstall-" + name + "-confirm-" + lang + ".png");
+            };
+            answers_ = {1};
+            page->confirmUninstall();
+            QCOMPARE(alerts_.size(), 1);
+            alerts_.clear();
+        }
+        QVERIFY(QFileInfo::exists(tinyTimer()));
+    }
+
+    void aFlatpakIsUninstalledThroughThePage() {
+        QVERIFY(ut::makeFakeFlatpak(bin()));
+        linuxFixtureApps();
+        kv::DashStore store;
+        kv::UninstallView page(&store);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.scanning(), 20000);
+        page.selectApp(studio());
+        QTRY_VERIFY(!page.leftoversLoading());
+        QCOMPARE(leftPaths(&page), QStringList{home->file(".var/app/io.pixelforge.Studio")});
+        QVERIFY(!page.left()[0].on); // the app's data: a caution, off until ticked
+        page.setLeftoverOn(0, true);
+        answers_ = {0};
+        page.confirmUninstall();
+        QCOMPARE(alerts_.size(), 1);
+        QVERIFY(alerts_[0].info.startsWith("Flatpak uninstalls the app; 1 selected items go to the Trash"));
+        QVERIFY(alerts_[0].info.endsWith("so the system asks for an administrator password."));
+        QTRY_VERIFY(!page.busy());
+        QCOMPARE(alerts_.size(), 2);
+        QCOMPARE(alerts_[1].message, QStringLiteral("Done"));
+        QVERIFY(alerts_[1].info.startsWith("\"Pixel Forge Studio\" was uninstalled with Flatpak."));
+        QCOMPARE(ut::fakeFlatpakArgs(bin()),
+                 (QStringList{"uninstall", "--noninteractive", "--system", "io.pixelforge.Studio"}));
+        QVERIFY(!QFileInfo::exists(home->file(".var/app/io.pixelforge.Studio")));
+        QCOMPARE(page.apps().size(), 4);
+        QVERIFY(!page.effectiveSelection() || *page.effectiveSelection() != studio());
     }
 
     void searchGroupsAndAskAI() {
