@@ -5,6 +5,7 @@
 #include "app/menumodel.h"
 #include "app/singleinstance.h"
 #include "core/snapshot.h"
+#include "dashboard/style.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ int runGraphical(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvrin"));
     // A tray application lives on when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::installLook();
 
     if (SingleInstance::forwardToRunning()) return 0;
     SingleInstance instance;
