@@ -4,6 +4,7 @@
 #include "dashboard/dashhooks.h"
 #include "dashboard/dashstore.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/spinner.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
@@ -212,14 +213,9 @@ void AIView::buildNotConnected(QVBoxLayout* layout) {
 }
 
 void AIView::buildMessages(QVBoxLayout* layout) {
-    scroll_ = new QScrollArea;
+    scroll_ = makeScrollArea();
     scroll_->setObjectName(QStringLiteral("messages"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
-    column->setAutoFillBackground(false);
     messages_ = new QVBoxLayout(column);
     messages_->setContentsMargins(pageMargin, 14, pageMargin, 14);
     messages_->setSpacing(14);
@@ -238,7 +234,7 @@ void AIView::buildMessages(QVBoxLayout* layout) {
     spinnerRow->addStretch(1);
     messages_->addLayout(spinnerRow);
     messages_->addStretch(1);
-    scroll_->setWidget(column);
+    setScrollContent(scroll_, column);
     // A list read to its end stays at its end when it grows or the window is resized.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { atBottom_ = value >= scroll_->verticalScrollBar()->maximum() - 2; });

@@ -50,11 +50,8 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* head = new QLabel(header);
+    QLabel* head = plainTextLabel(header, ui::font(13, QFont::DemiBold), ui::secondary());
     head->setObjectName(QStringLiteral("sectionHeader"));
-    head->setTextFormat(Qt::PlainText);
-    head->setFont(ui::font(13, QFont::DemiBold));
-    ui::setTextColor(head, ui::secondary());
     head->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(head);
     auto* panel = new Card;

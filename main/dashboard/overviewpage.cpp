@@ -2,6 +2,7 @@
 
 #include "core/text/text.h"
 #include "dashboard/memorytab.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/storagetab.h"
 #include "dashboard/style.h"
 

@@ -1,9 +1,11 @@
 #include "dashboard/pageparts.h"
 
+#include "core/text/text.h"
 #include "dashboard/style.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <algorithm>
 
 namespace kv {
@@ -24,6 +26,42 @@ int textColumnWidth(const QStringList& texts, const QFont& font, int least, int 
     for (const QString& text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text) + 2);
     return std::clamp(widest, least, most);
+}
+
+QPushButton* borderedButton(const QString& text, qreal pixelSize) {
+    auto* button = new QPushButton(text);
+    button->setFont(ui::font(pixelSize));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* safetyBadge(ItemSafety safety) {
+    QString text;
+    QColor color;
+    switch (safety) {
+    case ItemSafety::safe:
+        text = L(QStringLiteral("지워도 안전"), QStringLiteral("Safe"));
+        color = ui::green();
+        break;
+    case ItemSafety::caution:
+        text = L(QStringLiteral("주의"), QStringLiteral("Caution"));
+        color = ui::orange();
+        break;
+    case ItemSafety::viewOnly:
+        text = L(QStringLiteral("보기만"), QStringLiteral("View only"));
+        color = ui::gray();
+        break;
+    }
+    QLabel* badge = plainTextLabel(text, ui::font(11, QFont::DemiBold), color);
+    badge->setObjectName(QStringLiteral("safetyBadge"));
+    const QFontMetrics metrics(badge->font());
+    const int h = metrics.height() + 6;
+    badge->setFixedSize(metrics.horizontalAdvance(text) + 16 + 2, h);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                             .arg(ui::withAlpha(color, 0.16).name(QColor::HexArgb))
+                             .arg(h / 2));
+    return badge;
 }
 
 } // namespace kv

@@ -1,11 +1,15 @@
 #pragma once
-// Small parts the pages share: a label that shows its text exactly as given.
+// Small parts the pages share: a label that shows its text exactly as given, the bordered button
+// beside a page's prominent one, and the pill that says how safe an item is to remove.
+#include "storage/storageitem.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 
 class QLabel;
+class QPushButton;
 
 namespace kv {
 
@@ -16,5 +20,12 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
 // The width of a column of one-line texts: the widest of them in the font, at least least and at
 // most most pixels, so names are cut only where the column really ends.
 int textColumnWidth(const QStringList& texts, const QFont& font, int least, int most);
+
+// A standard push button with its text at the pixel size; Return never presses it.
+QPushButton* borderedButton(const QString& text, qreal pixelSize);
+
+// "Safe", "Caution" or "View only" on a pill of its colour, as tall as its text (object name
+// "safetyBadge").
+QLabel* safetyBadge(ItemSafety safety);
 
 } // namespace kv

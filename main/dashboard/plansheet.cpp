@@ -1,6 +1,8 @@
 #include "dashboard/plansheet.h"
 
 #include "core/text/text.h"
+#include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
@@ -23,15 +25,10 @@ constexpr int padding = 36;
 constexpr int cardPadding = 20;
 constexpr int cardRadius = 16;
 
+// Plan lines carry process and file names: never read as markup.
 QLabel* plainLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,
                    bool wrap = true) {
-    auto* label = new QLabel;
-    // Plan lines carry process and file names: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(ui::font(pixelSize, weight, true));
-    label->setWordWrap(wrap);
-    ui::setTextColor(label, color);
+    QLabel* label = plainTextLabel(text, ui::font(pixelSize, weight), color, wrap);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -46,8 +43,8 @@ public:
         column->setSpacing(12);
         column->addWidget(plainLabel(item.title, 18, QFont::DemiBold, ui::primary()));
         for (const QString& line : item.lines)
-            column->addLayout(
-                row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0), line, ui::primary()));
+            column->addLayout(row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0),
+                                  line, ui::primary()));
         for (const QString& skip : item.skips)
             column->addLayout(row(symbolPixmap(QStringLiteral("minus.circle"), ui::secondary(), 16, 2.0),
                                   uiText(QStringLiteral("plan.skip")) + QStringLiteral(" · ") + skip,
@@ -102,16 +99,11 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    scroll_ = new QScrollArea;
+    scroll_ = makeScrollArea();
     scroll_->setObjectName(QStringLiteral("planScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_, 1);
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("planBody"));
-    body_->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(body_);
     stack->setContentsMargins(padding, padding, padding, 0);
     stack->setSpacing(0);
@@ -125,8 +117,9 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         plan_.permanent
             ? L(QStringLiteral("아래 항목만 지웁니다. 휴지통을 거치지 않고 영구히 지워지며, 사용 중인 앱은 "
                                "건드리지 않습니다."),
-                QStringLiteral("Only the items below are deleted. They are removed for good, not moved to the "
-                               "Trash, and apps you are using are not touched."))
+                QStringLiteral(
+                    "Only the items below are deleted. They are removed for good, not moved to the "
+                    "Trash, and apps you are using are not touched."))
             : uiText(QStringLiteral("plan.sub"));
     QLabel* sub = plainLabel(
         work ? workSub
@@ -169,7 +162,7 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         stack->addWidget(warning);
     }
 
-    scroll_->setWidget(body_);
+    setScrollContent(scroll_, body_);
 
     footer_ = new QWidget;
     footer_->setObjectName(QStringLiteral("planButtons"));
@@ -183,8 +176,7 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     // default, and agreeing takes a click on the red button.
     const bool refuseByDefault = work && plan_.permanent;
     if (work) {
-        cancel_ = new QPushButton(uiText(QStringLiteral("plan.cancel")));
-        cancel_->setFont(ui::font(15));
+        cancel_ = borderedButton(uiText(QStringLiteral("plan.cancel")), 15);
         cancel_->setMinimumHeight(prominent->sizeHint().height());
         buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
         prominent->setText(

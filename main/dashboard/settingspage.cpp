@@ -110,12 +110,9 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     col->addWidget(buildQueue_);
 
     auto* about = new FormSection(uiText(QStringLiteral("set.about")));
-    auto* version = new QLabel(aboutText());
+    QLabel* version = plainTextLabel(aboutText(), ui::font(13), ui::primary());
     version->setObjectName(QStringLiteral("aboutText"));
-    version->setTextFormat(Qt::PlainText);
-    version->setFont(ui::font(13));
     version->setContentsMargins(0, 6, 0, 6);
-    ui::setTextColor(version, ui::primary());
     about->addRow(version);
     col->addWidget(about);
     col->addStretch(1);

@@ -39,13 +39,6 @@ constexpr int sideBlockWidth = 190;
 constexpr int barHeight = 12;
 constexpr qreal minBarFill = 8;
 
-QPushButton* borderedButton(const QString& text, qreal pixelSize) {
-    auto* button = new QPushButton(text);
-    button->setFont(ui::font(pixelSize));
-    button->setAutoDefault(false);
-    return button;
-}
-
 // A one-line title that gives up its middle, not its end, when the row is narrow.
 class MiddleElidedLabel : public QLabel {
 public:
@@ -104,43 +97,6 @@ private:
     double fraction_ = 0;
     QColor color_;
 };
-
-// A card whose content takes its full width and the height its wrapped texts need (the card's
-// own top-left alignment would size the content by its size hint and cut wrapped lines).
-Card* fullWidthCard() {
-    auto* card = new Card;
-    card->body()->setAlignment(Qt::Alignment());
-    return card;
-}
-
-QLabel* safetyBadge(ItemSafety safety) {
-    QString text;
-    QColor color;
-    switch (safety) {
-    case ItemSafety::safe:
-        text = L(QStringLiteral("지워도 안전"), QStringLiteral("Safe"));
-        color = ui::green();
-        break;
-    case ItemSafety::caution:
-        text = L(QStringLiteral("주의"), QStringLiteral("Caution"));
-        color = ui::orange();
-        break;
-    case ItemSafety::viewOnly:
-        text = L(QStringLiteral("보기만"), QStringLiteral("View only"));
-        color = ui::gray();
-        break;
-    }
-    QLabel* badge = plainTextLabel(text, ui::font(11, QFont::DemiBold), color);
-    badge->setObjectName(QStringLiteral("safetyBadge"));
-    const QFontMetrics metrics(badge->font());
-    const int h = metrics.height() + 6;
-    badge->setFixedSize(metrics.horizontalAdvance(text) + 16 + 2, h);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
-                             .arg(ui::withAlpha(color, 0.16).name(QColor::HexArgb))
-                             .arg(h / 2));
-    return badge;
-}
 
 QString moreLine(qsizetype more) {
     const QString n = QString::number(more);
@@ -310,9 +266,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     reclaimable_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     reclaimColumn->addWidget(reclaimable_);
     headerRow->addWidget(reclaimBlock, 0, Qt::AlignVCenter);
-    auto* headerCard = fullWidthCard();
-    headerCard->body()->addWidget(header);
-    page->addWidget(headerCard);
+    page->addWidget(fullWidthCard(header));
 
     // The buttons.
     auto* buttons = new QHBoxLayout;
@@ -366,9 +320,8 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
                          QStringLiteral("Looking for things that are safe to remove. This takes a moment.")),
                        ui::font(13), ui::secondary(), true));
     scanningLayout->addLayout(scanningText, 1);
-    auto* scanningCard = fullWidthCard();
+    Card* scanningCard = fullWidthCard(scanningRow);
     scanningCard->setObjectName(QStringLiteral("scanningCard"));
-    scanningCard->body()->addWidget(scanningRow);
     scanningCard_ = scanningCard;
     page->addWidget(scanningCard_);
 

@@ -62,10 +62,8 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    open_ = new QPushButton(L(QStringLiteral("휴지통 열기"), QStringLiteral("Open Trash")));
+    open_ = borderedButton(L(QStringLiteral("휴지통 열기"), QStringLiteral("Open Trash")), 15);
     open_->setObjectName(QStringLiteral("openTrash"));
-    open_->setFont(ui::font(15));
-    open_->setAutoDefault(false);
     empty_ = new ProminentButton;
     empty_->setObjectName(QStringLiteral("emptyTrash"));
     empty_->setText(L(QStringLiteral("휴지통 비우기"), QStringLiteral("Empty Trash")));
