@@ -169,8 +169,7 @@ AIView::AIView(DashStore* store, QWidget* parent) : QWidget(parent), store_(stor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* title =
-        plainTextLabel(uiText(QStringLiteral("nav.ai")), ui::font(26, QFont::Bold, true), ui::primary());
+    auto* title = plainTextLabel(uiText(QStringLiteral("nav.ai")), ui::font(26, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     title->setContentsMargins(pageMargin, pageMargin, pageMargin, 0);
     layout->addWidget(title);

@@ -125,7 +125,7 @@ AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(
 
     QVBoxLayout* col = makePageScroll(this, QMargins(48, 48, 48, 48), 16).column;
     auto* title =
-        plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold, true), ui::primary());
+        plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     col->addWidget(title);
     const QString total = formatBytes(physicalMemory());

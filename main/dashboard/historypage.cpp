@@ -145,7 +145,7 @@ void HistoryView::rebuild() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
     col->addWidget(
-        plainTextLabel(uiText(QStringLiteral("hist.title")), ui::font(26, QFont::Bold, true), ui::primary()));
+        plainTextLabel(uiText(QStringLiteral("hist.title")), ui::font(26, QFont::Bold), ui::primary()));
     auto* logHeading =
         plainTextLabel(L(QStringLiteral("최적화 이력"), QStringLiteral("Optimization history")),
                        ui::font(18, QFont::DemiBold), ui::primary());
@@ -287,7 +287,7 @@ QWidget* HistoryView::logTable() {
             stack->setContentsMargins(0, 14, 0, 14);
             stack->setSpacing(3);
             auto* main = plainTextLabel(
-                cell.main, ui::font(cell.single ? 17 : 18, cell.single ? QFont::DemiBold : QFont::Bold, true),
+                cell.main, ui::font(cell.single ? 17 : 18, cell.single ? QFont::DemiBold : QFont::Bold),
                 cell.color);
             main->setObjectName(QStringLiteral("deltaMain"));
             stack->addWidget(main, 0, Qt::AlignHCenter);

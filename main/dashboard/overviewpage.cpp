@@ -36,7 +36,7 @@ QList<OverviewTab> overviewTabs() {
 
 TabTitleButton::TabTitleButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
-    setFont(ui::font(28, QFont::Bold, true));
+    setFont(ui::font(28, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::ArrowCursor);
     ui::showFocusRing(this);

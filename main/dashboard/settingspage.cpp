@@ -43,8 +43,7 @@ QString SettingsView::aboutText() {
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* col = makePageScroll(this, QMargins(30, 30, 30, 30), 22).column;
-    auto* title =
-        plainTextLabel(dashTabTitle(DashTab::settings), ui::font(26, QFont::Bold, true), ui::primary());
+    auto* title = plainTextLabel(dashTabTitle(DashTab::settings), ui::font(26, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     col->addWidget(title);
 

@@ -241,7 +241,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     titleRow->addWidget(helpButton(store_, 6));
     titleRow->addStretch(1);
     diskColumn->addLayout(titleRow);
-    diskFree_ = plainTextLabel(QString(), ui::font(44, QFont::Bold, true), ui::green());
+    diskFree_ = plainTextLabel(QString(), ui::font(44, QFont::Bold), ui::green());
     diskFree_->setObjectName(QStringLiteral("diskFree"));
     diskColumn->addWidget(diskFree_);
     capacity_ = plainTextLabel(QString(), ui::font(14), ui::secondary());
@@ -261,7 +261,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
                        ui::font(13, QFont::DemiBold), ui::secondary(), true);
     reclaimTitle->setAlignment(Qt::AlignRight | Qt::AlignTop);
     reclaimColumn->addWidget(reclaimTitle);
-    reclaimable_ = plainTextLabel(QString(), ui::font(30, QFont::DemiBold, true), ui::primary());
+    reclaimable_ = plainTextLabel(QString(), ui::font(30, QFont::DemiBold), ui::primary());
     reclaimable_->setObjectName(QStringLiteral("reclaimable"));
     reclaimable_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     reclaimColumn->addWidget(reclaimable_);

@@ -90,8 +90,7 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
     return out;
 }
 
-QFont font(qreal pixelSize, QFont::Weight weight, bool rounded) {
-    Q_UNUSED(rounded);
+QFont font(qreal pixelSize, QFont::Weight weight) {
     QFont f = QApplication::font();
     f.setPixelSize(qRound(pixelSize));
     f.setWeight(weight);

@@ -37,7 +37,7 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     stack->setContentsMargins(30, 30, 30, 30);
     stack->setSpacing(18);
     QLabel* title = centredLabel(L(QStringLiteral("휴지통 정리"), QStringLiteral("Trash")),
-                                 ui::font(20, QFont::Bold, true), ui::primary());
+                                 ui::font(20, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     stack->addWidget(title);
 
@@ -53,7 +53,7 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
     spinnerBox->setFixedHeight(48);
     value_->addWidget(spinnerBox);
-    size_ = centredLabel(QString(), ui::font(40, QFont::Bold, true), ui::primary());
+    size_ = centredLabel(QString(), ui::font(40, QFont::Bold), ui::primary());
     size_->setObjectName(QStringLiteral("trashSize"));
     value_->addWidget(size_);
     sizeBlock->addWidget(value_);
@@ -141,7 +141,7 @@ void TrashSheet::refresh() {
             size_->setFont(ui::font(17, QFont::DemiBold));
             size_->setText(L(QStringLiteral("크기를 재지 못했습니다"), QStringLiteral("Could not measure")));
         } else {
-            size_->setFont(ui::font(40, QFont::Bold, true));
+            size_->setFont(ui::font(40, QFont::Bold));
             size_->setText(sizeTextFor(*bytes_));
         }
     }
