@@ -105,7 +105,7 @@ std::optional<AppRec> readApp(const QString& folder, const QString& entry, const
     AppRec app;
     app.bid = infoString(*info, "CFBundleIdentifier");
     if (app.bid.isEmpty()) return std::nullopt;
-    if (app.bid.startsWith(QStringLiteral("com.apple.")) || path == ownBundle) return std::nullopt;
+    if (isSystemAppId(app.bid) || path == ownBundle) return std::nullopt;
     app.path = path;
     if (info->contains(QStringLiteral("CFBundleDisplayName")))
         app.name = infoString(*info, "CFBundleDisplayName");
@@ -269,6 +269,10 @@ QString systemApplicationsDir() {
     return appsDirValue;
 }
 
+bool isSystemAppId(const QString& bid) {
+    return bid.startsWith(QStringLiteral("com.apple."));
+}
+
 void setSystemApplicationsDir(const QString& dir) {
     QMutexLocker lock(&appsDirMutex);
     appsDirValue = dir;
@@ -377,8 +381,7 @@ QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
     const QString ownFlatpak = qEnvironmentVariable("FLATPAK_ID");
     for (const bool systemWide : {false, true})
         for (const platform::FlatpakApp& flatpak : platform::flatpakApps(flatpakInstallation(systemWide)))
-            if (isSafeBundleId(flatpak.id) && flatpak.id != ownFlatpak &&
-                !flatpak.id.startsWith(QStringLiteral("com.apple.")))
+            if (isSafeBundleId(flatpak.id) && flatpak.id != ownFlatpak && !isSystemAppId(flatpak.id))
                 apps.append(flatpakRecord(flatpak, systemWide, runningPaths));
     // du is the slow part: one iteration per app, each writing only its own record.
     QtConcurrent::blockingMap(apps, [](AppRec& app) { app.bytes = duSize(app.path); });
