@@ -186,7 +186,7 @@ double freeFraction(double freeBytes, double capacity) {
 
 QString storageAskAIQuestion(const StorageItem& item) {
     const QString t = storageItemTitle(item.title);
-    QString p = item.path;
+    QString p = item.place();
     if (!home.isEmpty()) p.replace(home, QStringLiteral("~"));
     if (isKorean())
         return QStringLiteral("내 맥에 있는 「") + t + QStringLiteral("」(") + p +
