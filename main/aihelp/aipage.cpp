@@ -244,13 +244,7 @@ void AIView::buildMessages(QVBoxLayout* layout) {
 }
 
 void AIView::buildInputBar(QVBoxLayout* layout) {
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, ui::withAlpha(ui::primary(), 0.12));
-    divider->setPalette(dividerPalette);
-    layout->addWidget(divider);
+    layout->addWidget(hairline(0.12));
 
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("inputBar"));

@@ -62,15 +62,7 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
 }
 
 void FormSection::addRow(QWidget* row) {
-    if (count_++ > 0) {
-        auto* line = new QFrame;
-        line->setFixedHeight(1);
-        line->setAutoFillBackground(true);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, ui::withAlpha(ui::primary(), 0.08));
-        line->setPalette(palette);
-        rows_->addWidget(line);
-    }
+    if (count_++ > 0) rows_->addWidget(hairline(0.08));
     rows_->addWidget(row);
 }
 

@@ -49,13 +49,8 @@ private:
 };
 
 QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
+    QFrame* line = hairline(0.1);
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // spans the grid, never widens it
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ui::withAlpha(ui::primary(), 0.1));
-    line->setPalette(palette);
     return line;
 }
 

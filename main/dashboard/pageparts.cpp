@@ -4,6 +4,7 @@
 #include "dashboard/style.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -26,6 +27,13 @@ int textColumnWidth(const QStringList& texts, const QFont& font, int least, int 
     for (const QString& text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text) + 2);
     return std::clamp(widest, least, most);
+}
+
+QFrame* hairline(qreal alpha) {
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    ui::fillBackground(line, ui::withAlpha(ui::primary(), alpha));
+    return line;
 }
 
 QPushButton* borderedButton(const QString& text, qreal pixelSize) {

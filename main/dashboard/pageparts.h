@@ -1,6 +1,7 @@
 #pragma once
 // Small parts the pages share: a label that shows its text exactly as given, the bordered button
-// beside a page's prominent one, and the pill that says how safe an item is to remove.
+// beside a page's prominent one, the pill that says how safe an item is to remove, and a
+// hairline.
 #include "storage/storageitem.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -20,6 +22,9 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
 // The width of a column of one-line texts: the widest of them in the font, at least least and at
 // most most pixels, so names are cut only where the column really ends.
 int textColumnWidth(const QStringList& texts, const QFont& font, int least, int most);
+
+// A one-pixel line across the space it is given, in the text colour at the alpha.
+QFrame* hairline(qreal alpha);
 
 // A standard push button with its text at the pixel size; Return never presses it.
 QPushButton* borderedButton(const QString& text, qreal pixelSize);

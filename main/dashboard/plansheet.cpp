@@ -89,10 +89,7 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
                                : L(QStringLiteral("지금 정리할 것이 없습니다"),
                                    QStringLiteral("Nothing to clean up right now"));
     setWindowTitle(title);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::windowBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::fillBackground(this, ui::windowBackground());
 
     // Everything but the buttons scrolls as one, once the sheet has grown to the window's height:
     // a long plan never hides in a short box of its own, and the answer stays in view.

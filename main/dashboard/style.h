@@ -43,6 +43,8 @@ QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Sets a widget's text colour (for labels and buttons drawn by the style).
 void setTextColor(QWidget* widget, const QColor& color);
+// Fills a widget's background with the colour.
+void fillBackground(QWidget* widget, const QColor& color);
 
 QEasingCurve easeOut();
 QEasingCurve easeInOut();

@@ -28,10 +28,7 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("trashSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L(QStringLiteral("휴지통 정리"), QStringLiteral("Trash")));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::windowBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::fillBackground(this, ui::windowBackground());
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(30, 30, 30, 30);
