@@ -197,11 +197,7 @@ void AppsView::rebuild() {
     const QWidget* focused = QApplication::focusWidget();
     if (rowsBox_ && focused && rowsBox_->isAncestorOf(focused))
         focusedKey = focused->property(focusKeyProperty).toString();
-    if (rowsBox_) {
-        cardBody_->removeWidget(rowsBox_);
-        rowsBox_->hide();
-        rowsBox_->deleteLater();
-    }
+    if (rowsBox_) dropLater(cardBody_, rowsBox_);
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("rows"));
     auto* rows = new QVBoxLayout(box);

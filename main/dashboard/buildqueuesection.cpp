@@ -89,11 +89,7 @@ void BuildQueueSection::showResult(BuildQueue::Result result) {
 // Made anew after every action; the old content may hold the button whose click led here, so it
 // leaves the screen now and is deleted afterwards.
 void BuildQueueSection::rebuild() {
-    if (content_) {
-        rowsLayout()->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
+    if (content_) dropLater(rowsLayout(), content_);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("buildQueueContent"));
     auto* col = new QVBoxLayout(content);

@@ -279,9 +279,7 @@ void DashboardView::syncPage() {
     if (page_) {
         // The page may be running the handler that switched pages (a help button, a link to
         // another page): it is taken off screen now and deleted once that handler is done.
-        host_->removeWidget(page_);
-        page_->hide();
-        page_->deleteLater();
+        dropLater(host_, page_);
         page_ = nullptr;
     }
     pageTab_ = wanted;

@@ -129,11 +129,7 @@ HistoryView::Delta HistoryView::delta(std::optional<double> before, double to, b
 // The page is made anew when the store's lists change; the old one may be in the middle of a
 // paint or a handler, so it leaves now and is deleted afterwards.
 void HistoryView::rebuild() {
-    if (content_) {
-        column_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
+    if (content_) dropLater(column_, content_);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("historyContent"));
     auto* col = new QVBoxLayout(content);

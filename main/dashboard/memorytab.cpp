@@ -411,12 +411,8 @@ void MemoryOverview::refreshRows() {
     const QList<DashRow>& rows = store_->rows();
     const qsizetype listed = std::min<qsizetype>(rows.size(), listedRows);
     // Rows that are no longer needed go later, never inside a handler that may still run on them.
-    while (rowWidgets_.size() > listed) {
-        MemoryRow* gone = rowWidgets_.takeLast();
-        rowsLayout_->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
+    while (rowWidgets_.size() > listed)
+        dropLater(rowsLayout_, rowWidgets_.takeLast());
     while (rowWidgets_.size() < listed) {
         auto* row = new MemoryRow;
         row->setObjectName(QStringLiteral("memoryRow"));

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <algorithm>
 
@@ -27,6 +28,24 @@ int textColumnWidth(const QStringList& texts, const QFont& font, int least, int 
     for (const QString& text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text) + 2);
     return std::clamp(widest, least, most);
+}
+
+void dropLater(QLayout* layout, QWidget* widget) {
+    layout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+void clearLater(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLater(inner);
+        }
+        delete item;
+    }
 }
 
 QFrame* hairline(qreal alpha) {

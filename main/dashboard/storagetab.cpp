@@ -442,13 +442,7 @@ void StorageTab::rebuildList() {
     scanningCard_->setVisible(scanning());
     emptyState_->setVisible(!scanning() && listed.isEmpty());
     rowCleanButtons_.clear();
-    while (QLayoutItem* item = groups_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater(); // a row's own button may be the one whose handler led here
-        }
-        delete item;
-    }
+    clearLater(groups_); // a row's own button may be the one whose handler led here
     for (const StorageGroup& group : groupedStorageRows(listed))
         groups_->addWidget(makeGroup(group));
 }
