@@ -8,6 +8,7 @@
 #include "platform/apps.h"
 #include "platform/flatpak.h"
 #include "platform/procfs.h"
+#include "platform/rawtext.h"
 #include "uninstaller/bundleinfo.h"
 #include "uninstaller/leftovers.h"
 
@@ -44,10 +45,9 @@ QString infoString(const InfoStrings& info, const char* key, const QString& fall
 }
 
 // Code-point order of the composed names (QString's own order compares UTF-16 units).
-bool codePointLess(const QString& a, const QString& b) {
-    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+bool composedLess(const QString& a, const QString& b) {
+    return platform::codePointLess(a.normalized(QString::NormalizationForm_C),
+                                   b.normalized(QString::NormalizationForm_C));
 }
 
 // The "capitalized" form: the first letter of every word upper-case, the rest lower-case.
@@ -366,7 +366,7 @@ QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
     for (const QString& folder : appImageFolders()) {
         QStringList entries = QDir(folder).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        std::sort(entries.begin(), entries.end(), codePointLess);
+        std::sort(entries.begin(), entries.end(), composedLess);
         const bool bundles = bundleFolders.contains(folder);
         for (const QString& entry : std::as_const(entries)) {
             std::optional<AppRec> app;
