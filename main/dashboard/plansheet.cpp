@@ -196,7 +196,8 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         cancel_->setDefault(refuseByDefault);
         cancel_->setAutoDefault(refuseByDefault);
     }
-    if (refuseByDefault) cancel_->setFocus();
+    // The sheet opens on the button Return answers with, not on the scrolling cards.
+    (refuseByDefault ? static_cast<QWidget*>(cancel_) : prominent)->setFocus();
     fitHeight();
 }
 
