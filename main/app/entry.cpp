@@ -5,6 +5,7 @@
 #include "app/menumodel.h"
 #include "app/singleinstance.h"
 #include "core/snapshot.h"
+#include "core/text/qttranslation.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ int runGraphical(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     if (SingleInstance::forwardToRunning()) return 0;
+    installQtTranslation();
     SingleInstance instance;
     instance.listen();
     installQuitSignals(app);
