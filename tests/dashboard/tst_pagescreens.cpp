@@ -199,6 +199,36 @@ private slots:
         }
     }
 
+    // The Trash sheet in the other languages: an empty Trash reads as a state, never as the verb
+    // of its button, and every text has its room. Pictures: trash-sheet-<language>-empty/-full.
+    void trashSheetInOtherLanguages_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("empty");
+        const QList<QPair<const char*, QString>> rows{
+            {"ja", "空です"}, {"zh-Hans", "空"}, {"zh-Hant", "空"}, {"de", "Leer"},
+            {"es", "Vacía"},  {"fr", "Vide"},    {"it", "Vuoto"},   {"pt", "Vazia"},
+            {"vi", "Trống"},  {"ru", "Пусто"},   {"tr", "Boş"},
+        };
+        for (const auto& [language, empty] : rows)
+            QTest::newRow(language) << QString::fromLatin1(language) << empty;
+    }
+    void trashSheetInOtherLanguages() {
+        QFETCH(QString, language);
+        QFETCH(QString, empty);
+        kt::useLanguage(language);
+        for (const double bytes : {0.0, 1.4 * GB}) {
+            kv::TrashSheet sheet;
+            sheet.setMeasurement(bytes, false);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            settle();
+            const QString what = QStringLiteral("trash-sheet-") + language + (bytes > 0 ? "-full" : "-empty");
+            if (bytes == 0) QCOMPARE(sheet.sizeText(), empty);
+            checkTexts(&sheet, what);
+            QVERIFY(sheet.grab().save(kt::screenshotDir() + "/" + what + ".png"));
+        }
+    }
+
     // ---- Help topics.
 
     void aHelpButtonOpensItsTopic() {
