@@ -132,7 +132,7 @@ private slots:
         QTest::addColumn<QString>("scene");
         for (const char* language : {"en", "ko"})
             for (const char* scene : {"storage-scanning", "storage-list", "storage-empty", "storage-trash",
-                                      "tips", "tips-topics", "guide"})
+                                      "tips", "tips-topics", "guide", "guide-end"})
                 QTest::addRow("%s-%s", language, scene)
                     << QString::fromLatin1(language) << QString::fromLatin1(scene);
     }
@@ -160,7 +160,7 @@ private slots:
                 store.setStorageItems(realisticList());
                 store.setStorageAt(QDateTime::currentDateTime());
             }
-        } else if (scene == u"guide") {
+        } else if (scene.startsWith(u"guide")) {
             store.setSelection(kv::DashTab::guide);
         } else {
             store.setTipsTab(scene == u"tips-topics" ? 1 : 0);
@@ -193,6 +193,13 @@ private slots:
                 painter.end();
                 QVERIFY(shot.save(kt::screenshotDir() + "/" + what + ".png"));
                 continue;
+            }
+            if (scene == u"guide-end") {
+                // The last cards, the tray's among them.
+                auto* scroll = view.currentPage()->findChild<QScrollArea*>();
+                QVERIFY(scroll);
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                settle();
             }
             checkTexts(view.currentPage(), what);
             QVERIFY(view.grab().save(kt::screenshotDir() + "/" + what + ".png"));
