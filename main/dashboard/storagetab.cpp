@@ -561,7 +561,7 @@ QWidget* StorageTab::makeRow(const StorageRow& row) {
     h->addWidget(ask, 0, Qt::AlignTop);
     if (row.safety == ItemSafety::viewOnly) {
         QPushButton* show = borderedButton(
-            L(QStringLiteral("파일 관리자에서 보기"), QStringLiteral("Show in File Manager")), 13);
+            L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")), 13);
         show->setObjectName(QStringLiteral("showItem"));
         connect(show, &QPushButton::clicked, this, [item] { revealInFileManager(item.path); });
         h->addWidget(show, 0, Qt::AlignTop);

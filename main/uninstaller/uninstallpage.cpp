@@ -783,7 +783,7 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     connect(deleteButton_, &QPushButton::clicked, this, &UninstallView::confirmUninstall);
     buttons->addWidget(deleteButton_);
     QPushButton* finder =
-        borderedButton(L(QStringLiteral("파일 관리자에서 보기"), QStringLiteral("Show in File Manager")));
+        borderedButton(L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")));
     // Shown selected in its folder; the bundle itself is never opened.
     const QString bundle = app.path;
     connect(finder, &QPushButton::clicked, this, [bundle] { revealInFileManager(bundle); });
@@ -848,10 +848,10 @@ QWidget* UninstallView::buildCautions(const AppRec& app) {
                  ui::secondary());
     } else if (!deletableByUser(app.path))
         item(L(QStringLiteral(
-                   "관리자 권한이 필요한 앱일 수 있습니다. 실패하면 「파일 관리자에서 보기」로 직접 휴지통에 "
+                   "관리자 권한이 필요한 앱일 수 있습니다. 실패하면 「폴더에서 보기」로 직접 휴지통에 "
                    "옮기세요."),
                QStringLiteral(
-                   "May need admin rights. If it fails, use Show in File Manager and move it yourself.")),
+                   "May need admin rights. If it fails, use Show in Folder and move it yourself.")),
              ui::orange());
     item(L(QStringLiteral("이 앱이 만든 문서가 있다면 앱을 지워도 그대로 남습니다."),
            QStringLiteral("Documents made with this app stay where you saved them.")),
