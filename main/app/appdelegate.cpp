@@ -127,6 +127,7 @@ AppDelegate::Hooks completed(AppDelegate::Hooks h) {
     if (!h.notify) h.notify = notify;
     if (!h.uptime) h.uptime = [] { return Clock::now() - bootTime(); };
     if (!h.registerLoginItem) h.registerLoginItem = registerLoginItem;
+    if (!h.trayAvailable) h.trayAvailable = &StatusItem::trayAvailableNow;
     return h;
 }
 
@@ -144,7 +145,7 @@ AppDelegate::AppDelegate(bool headless, Hooks hooks)
     : hooks_(completed(std::move(hooks))), headless_(headless), snap_(defaultSnapshot()),
       alerts_(hooks_.alertHooks), dash_(new DashStore(this)), alive_(std::make_shared<bool>(true)),
       work_(std::make_unique<WorkQueue>(QStringLiteral("sarvetta.sample"))) {
-    item_ = new StatusItem(!headless_ && hooks_.tray, this);
+    item_ = new StatusItem(!headless_ && hooks_.tray, hooks_.trayAvailable, this);
     if (!headless_)
         menu_ = new StatusMenu(
             [this](MenuCommand command, int tag) {
@@ -235,9 +236,13 @@ void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch) {
             if (menu_ && !menu_->menu()->isVisible()) menu_->menu()->popup(QCursor::pos());
         });
     }
-    const bool tray = item_->trayAvailable();
-    if (!headless_ && !tray)
+    // Without a tray the item is nowhere to be seen: the window opens and says so (once, until it
+    // closes). A tray that comes later still gets the item, as Qt adds it then.
+    const bool tray = hooks_.trayAvailable();
+    if (!headless_ && !tray) {
         log(QStringLiteral("시스템 트레이 없음: 상태 아이콘 없이 실행하고 대시보드를 엽니다"));
+        dash_->setTrayNote(true);
+    }
 
     if (!defaults::boolValue(QStringLiteral("loginRegistered"))) {
         hooks_.registerLoginItem(QCoreApplication::applicationFilePath());
@@ -293,14 +298,16 @@ void AppDelegate::logStatusItemWindow() {
 
 void AppDelegate::refresh(bool force) {
     if (headless_) return;
+    if (dash_->trayNote() && hooks_.trayAvailable()) dash_->setTrayNote(false); // the item shows now
     const bool visible = dashboardVisible();
     const double now = Clock::now();
     const Level mem = pressureLevel(snap_.kernel, snap_.swapoutRecent);
     const TickPlan t = tickPlan(now, lastFull_, force, visible, Settings::autoKill(), mem);
     if (t.full) lastFull_ = now;
     const Snapshot previous = snap_;
+    const quint64 list = t.full ? ++listsStarted_ : listShown_;
     scheduleTimer(t.fast);
-    work_->async([this, t, previous] { sampleOnWorkQueue(t.full, t.top, previous); });
+    work_->async([this, t, previous, list] { sampleOnWorkQueue(t.full, t.top, previous, list); });
 }
 
 void AppDelegate::scheduleTimer(bool fast) {
@@ -318,15 +325,27 @@ void AppDelegate::scheduleTimer(bool fast) {
     timer_->start(fast ? 15000 : 60000);
 }
 
-void AppDelegate::sampleOnWorkQueue(bool full, bool top, const Snapshot& previous) {
+void AppDelegate::sampleOnWorkQueue(bool full, bool top, const Snapshot& previous, quint64 list) {
     const Snapshot fresh = full ? takeSample(std::nullopt, top) : takeSample(previous, false);
-    onMain([fresh](AppDelegate* d) { d->applySnapshot(fresh); });
+    onMain([fresh, list](AppDelegate* d) { d->applySnapshot(fresh, list); });
     alerts_.check(fresh);
     History::sampleIfDue(fresh);
 }
 
-void AppDelegate::applySnapshot(const Snapshot& snapshot) {
-    snap_ = snapshot;
+void AppDelegate::applySnapshot(const Snapshot& snapshot, quint64 list) {
+    if (list >= listShown_) {
+        snap_ = snapshot;
+        listShown_ = list;
+    } else {
+        // The list shown is newer: it stays, with what was measured along with it.
+        Snapshot counters = snapshot;
+        counters.procs = snap_.procs;
+        counters.rows = snap_.rows;
+        counters.tracks = snap_.tracks;
+        counters.kernelMemory = snap_.kernelMemory;
+        counters.at = snap_.at;
+        snap_ = std::move(counters);
+    }
     updateStatusItem();
 }
 
@@ -356,6 +375,7 @@ void AppDelegate::rebuildMenu() {
     if (headless_ || !menu_) {
         // No window to freeze: the fresh sample comes first, as the printout needs it.
         snap_ = takeSample(std::nullopt, false);
+        listShown_ = ++listsStarted_;
         lastFull_ = Clock::now();
         updateStatusItem();
         scheduleTimer(dashboardVisible());
@@ -371,21 +391,21 @@ void AppDelegate::rebuildMenu() {
     if (menuSampling_) return;
     menuSampling_ = true;
     QPointer<AppDelegate> self(this);
-    QThreadPool::globalInstance()->start([this, self] {
+    const quint64 list = ++listsStarted_;
+    QThreadPool::globalInstance()->start([this, self, list] {
         const Snapshot fresh = takeSample(std::nullopt, false);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, fresh] {
-                if (self) self->applyMenuSample(fresh);
+            [self, fresh, list] {
+                if (self) self->applyMenuSample(fresh, list);
             },
             Qt::QueuedConnection);
     });
 }
 
-void AppDelegate::applyMenuSample(const Snapshot& snapshot) {
+void AppDelegate::applyMenuSample(const Snapshot& snapshot, quint64 list) {
     menuSampling_ = false;
-    snap_ = snapshot;
-    updateStatusItem();
+    applySnapshot(snapshot, list);
     menuModel_ = kv::menuModel(snap_);
     if (menu_) menu_->updateModel(menuModel_);
 }
@@ -487,6 +507,7 @@ void AppDelegate::dashboardWillClose(QPointer<DashboardWindow> closed) {
     dash_->setHistory({});
     dash_->setCleanLog({});
     dash_->setRows({});
+    dash_->setTrayNote(false); // said once
     // The history went with the window: the next opening reads it again at once.
     dash_->historyAt = QDateTime();
     scheduleTimer(false);

@@ -70,6 +70,7 @@ public:
         double runPause = 15; // seconds between a cleanup's runs and its measurement
         int markCheckedDelayMs = 2000;
         bool tray = true; // show the status item in the system tray
+        std::function<bool()> trayAvailable; // whether the desktop has a tray right now
     };
 
     explicit AppDelegate(bool headless = false);
@@ -123,9 +124,12 @@ public:
     bool menuSampling() const { return menuSampling_; }
 
 private:
-    void sampleOnWorkQueue(bool full, bool top, const Snapshot& previous);
-    void applySnapshot(const Snapshot& snapshot);
-    void applyMenuSample(const Snapshot& snapshot);
+    void sampleOnWorkQueue(bool full, bool top, const Snapshot& previous, quint64 list);
+    // Takes a sample whose process list is the one numbered list: a list older than the one shown
+    // (a light sample that carries the list of its tick, a full one overtaken by a later one)
+    // gives only its counters, so what is shown stays the newest full measurement.
+    void applySnapshot(const Snapshot& snapshot, quint64 list);
+    void applyMenuSample(const Snapshot& snapshot, quint64 list);
     void logStatusItemWindow();
     void deferDashboardClose();
     void dashboardWillClose(QPointer<DashboardWindow> closed);
@@ -162,6 +166,8 @@ private:
     DashStore* dash_ = nullptr;
     QPointer<DashboardWindow> dashWindow_;
     bool menuSampling_ = false;
+    quint64 listsStarted_ = 0; // full samples started, in order: the number of each one's process list
+    quint64 listShown_ = 0;    // the number of the process list in snap_
     std::shared_ptr<bool> alive_;
     std::unique_ptr<WorkQueue> work_; // last: stopped before anything it uses goes
 };

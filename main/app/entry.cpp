@@ -6,6 +6,7 @@
 #include "app/singleinstance.h"
 #include "core/snapshot.h"
 #include "core/text/qttranslation.h"
+#include "dashboard/style.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ int runGraphical(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvrin"));
     // A tray application lives on when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::installLook();
 
     if (SingleInstance::forwardToRunning()) return 0;
     installQtTranslation();

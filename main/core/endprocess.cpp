@@ -94,7 +94,8 @@ TerminateResult terminateIfSame(qint32 pid, const QString& exe, qint64 startTick
     if (handle.get() < 0 && openError != ENOSYS) return TerminateResult::gone;
     const std::optional<platform::ProcIdentity> now = platform::processIdentity(pid);
     if (!now || now->exe.isEmpty()) return TerminateResult::gone;
-    if (now->exe != exe || (startTicks != 0 && now->startTicks != startTicks)) return TerminateResult::changed;
+    if (now->exe != exe || (startTicks != 0 && now->startTicks != startTicks))
+        return TerminateResult::changed;
     if (mayEnd && !mayEnd()) return TerminateResult::refused;
     // Only a kernel without pidfds (ENOSYS) falls back to the plain pid.
     const long sent = handle.get() >= 0 ? ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0)
@@ -109,8 +110,8 @@ bool sendQuitRequest(qint32 pid, const QString& exe, qint64 startTicks) {
 }
 
 QString endProcess(const DashProc& proc) {
-    const TerminateResult result = terminateIfSame(proc.pid, proc.comm, proc.startTicks,
-                                                   [&proc] { return !isProtectedProcess(proc.pid, proc.comm); });
+    const TerminateResult result = terminateIfSame(
+        proc.pid, proc.comm, proc.startTicks, [&proc] { return !isProtectedProcess(proc.pid, proc.comm); });
     if (result == TerminateResult::gone)
         return L(QStringLiteral("이미 끝나 있습니다."), QStringLiteral("It has already ended."));
     if (result == TerminateResult::changed)
@@ -119,6 +120,11 @@ QString endProcess(const DashProc& proc) {
     if (result == TerminateResult::refused)
         return L(QStringLiteral("시스템에 꼭 필요하거나 내 것이 아니라 끝낼 수 없습니다."),
                  QStringLiteral("This one is needed by the system or is not yours, so it cannot be ended."));
+    // The signal itself was refused (a confinement or security module may allow the probe and
+    // not the signal): nothing was sent, so nothing is waited for.
+    if (result == TerminateResult::failed)
+        return L(QStringLiteral("종료 신호를 보내지 못했습니다. 프로그램은 그대로 실행 중입니다."),
+                 QStringLiteral("The quit signal could not be sent. It is still running."));
     for (int i = 0; i < 12; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (!isAlive(proc.pid))

@@ -685,24 +685,26 @@ double lastSampleAt = -1e300; // the distant past
 
 struct TimePattern {
     const char* locale;
-    const char* pattern;
+    const char* dayTime;
+    const char* day;
 };
 
-// The abbreviated month, day, hour and minute as each language writes them.
+// The abbreviated month, day, hour and minute as each language writes them, and the day alone.
 const QHash<QString, TimePattern>& timePatterns() {
     static const QHash<QString, TimePattern> table{
-        {QStringLiteral("en"), {"en_US", "MMM d, HH:mm"}},
-        {QStringLiteral("ja"), {"ja_JP", "M月d日 HH:mm"}},
-        {QStringLiteral("zh-Hans"), {"zh_CN", "M月d日 HH:mm"}},
-        {QStringLiteral("zh-Hant"), {"zh_TW", "M月d日 HH:mm"}},
-        {QStringLiteral("de"), {"de_DE", "d. MMM, HH:mm"}},
-        {QStringLiteral("es"), {"es_ES", "d MMM, HH:mm"}},
-        {QStringLiteral("fr"), {"fr_FR", "d MMM HH:mm"}},
-        {QStringLiteral("it"), {"it_IT", "d MMM, HH:mm"}},
-        {QStringLiteral("pt"), {"pt_BR", "d 'de' MMM, HH:mm"}},
-        {QStringLiteral("vi"), {"vi_VN", "HH:mm, d MMM"}},
-        {QStringLiteral("ru"), {"ru_RU", "d MMM, HH:mm"}},
-        {QStringLiteral("tr"), {"tr_TR", "d MMM HH:mm"}},
+        {QStringLiteral("ko"), {"ko_KR", "M월 d일 HH:mm", "M월 d일"}},
+        {QStringLiteral("en"), {"en_US", "MMM d, HH:mm", "MMM d"}},
+        {QStringLiteral("ja"), {"ja_JP", "M月d日 HH:mm", "M月d日"}},
+        {QStringLiteral("zh-Hans"), {"zh_CN", "M月d日 HH:mm", "M月d日"}},
+        {QStringLiteral("zh-Hant"), {"zh_TW", "M月d日 HH:mm", "M月d日"}},
+        {QStringLiteral("de"), {"de_DE", "d. MMM, HH:mm", "d. MMM"}},
+        {QStringLiteral("es"), {"es_ES", "d MMM, HH:mm", "d MMM"}},
+        {QStringLiteral("fr"), {"fr_FR", "d MMM HH:mm", "d MMM"}},
+        {QStringLiteral("it"), {"it_IT", "d MMM, HH:mm", "d MMM"}},
+        {QStringLiteral("pt"), {"pt_BR", "d 'de' MMM, HH:mm", "d 'de' MMM"}},
+        {QStringLiteral("vi"), {"vi_VN", "HH:mm, d MMM", "d MMM"}},
+        {QStringLiteral("ru"), {"ru_RU", "d MMM, HH:mm", "d MMM"}},
+        {QStringLiteral("tr"), {"tr_TR", "d MMM HH:mm", "d MMM"}},
     };
     return table;
 }
@@ -970,14 +972,18 @@ QList<HistoryRecord> pruneHistory(const QList<HistoryRecord>& records, qsizetype
     return kept;
 }
 
-QString historyTimeText(double t) {
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(t * 1000.0)));
-    const QString language = providedLanguage();
-    if (language == QLatin1String("ko")) return when.toString(QStringLiteral("M월 d일 HH:mm"));
+HistoryDateFormat historyDateFormat(const QString& language) {
     const auto found = timePatterns().constFind(language);
     const TimePattern pattern =
         found != timePatterns().constEnd() ? found.value() : timePatterns().value(QStringLiteral("en"));
-    return QLocale(QLatin1String(pattern.locale)).toString(when, QString::fromUtf8(pattern.pattern));
+    return {QLocale(QLatin1String(pattern.locale)), QString::fromUtf8(pattern.dayTime),
+            QString::fromUtf8(pattern.day)};
+}
+
+QString historyTimeText(double t) {
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(t * 1000.0)));
+    const HistoryDateFormat format = historyDateFormat(providedLanguage());
+    return format.locale.toString(when, format.dayTime);
 }
 
 QStringList historySummaryLines(const QList<HistoryRecord>& records) {

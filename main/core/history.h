@@ -4,6 +4,7 @@
 #include "core/types.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QStringList>
 #include <optional>
 
@@ -67,6 +68,15 @@ void resetForTest();
 } // namespace History
 
 QList<HistoryRecord> pruneHistory(const QList<HistoryRecord>& records, qsizetype maximum);
+// How a moment of the history is written in a UI language: its locale (month names), the day with
+// hour and minute ("Mar 5, 09:07", "3월 5일 09:07") and the day alone ("Mar 5").
+struct HistoryDateFormat {
+    QLocale locale;
+    QString dayTime;
+    QString day;
+};
+HistoryDateFormat historyDateFormat(const QString& language);
+// A record's time in the language the application provides (Korean until it installs its own).
 QString historyTimeText(double t);
 // The last reboot and the last cleanup, in Korean.
 QStringList historySummaryLines(const QList<HistoryRecord>& records);

@@ -244,7 +244,7 @@ UninstallView::UninstallView(DashStore* store, QWidget* parent) : QWidget(parent
     if (cachedAppList()) apps_ = *cachedAppList();
     busy_ = uninstallRunningValue;
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 2, 24, 20);
+    column->setContentsMargins(24, 30, 24, 20); // below a title bar of its own, as the other pages
     column->setSpacing(14);
     column->addWidget(buildHeader());
 

@@ -5,6 +5,7 @@
 
 #include "app/appdelegate.h"
 #include "app/autostart.h"
+#include "app/dashwindow.h"
 #include "app/relaunch.h"
 #include "app/statusitem.h"
 #include "app/welcome.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
 
@@ -176,6 +178,37 @@ private slots:
         QCOMPARE(d.statusItem()->gaugeLevel(), 2);
     }
 
+    // What is shown is the newest full measurement's: a light sample queued before the menu's
+    // full sample came back brings its counters, not the older process list it was given.
+    void aLightSampleNeverBringsBackAnOlderProcessList() {
+        double now = 1800000000;
+        kv::Clock::setForTest([&now] { return now; });
+        Fakes f;
+        f.current.procs = {at::proc(100, "/usr/bin/old-tool", 5.0 * kv::bytesPerGB)};
+        const auto full = f.hooks.sample;
+        f.hooks.sample = [&](kv::TrackTable& t, const std::optional<kv::Snapshot>& previous, bool top) {
+            if (!previous) return full(t, previous, top);
+            kv::Snapshot light = *previous;
+            light.swapUsed = 123; // a counter of this sample
+            return light;
+        };
+        kv::AppDelegate d(false, f.hooks);
+        d.refresh(false); // the first tick: full
+        QTRY_COMPARE(d.snap().procs.size(), 1);
+        QSemaphore lightMayRun;
+        d.work().async([&lightMayRun] { lightMayRun.acquire(); }); // the work queue is busy a while
+        now += 60;
+        d.refresh(false); // green and hidden: light, given the list above
+        f.current.procs = {at::proc(200, "/usr/bin/new-tool", 133 * 1048576.0),
+                           at::proc(201, "/usr/bin/other", 1e9)};
+        d.rebuildMenu(); // the menu's full sample, off the work queue
+        QTRY_COMPARE(d.snap().procs.size(), 2);
+        lightMayRun.release();
+        QTRY_COMPARE(d.snap().swapUsed, 123.0);
+        QCOMPARE(d.snap().procs.size(), 2);
+        QCOMPARE(d.snap().procs.first().pid, 200);
+    }
+
     void launchDecisions_data() {
         QTest::addColumn<double>("uptime");
         QTest::addColumn<bool>("login");
@@ -242,6 +275,59 @@ private slots:
         QCOMPARE(f.registrations, 1);
         QVERIFY(!again.dashWindow());
         QCOMPARE(f.alerts.size(), 1);
+    }
+
+    // Without a tray the window opens, soon after boot too, and says once, in it, where the item
+    // went and how the window comes back; a tray that turns up later takes over from the note.
+    void withoutATrayTheWindowOpensAndSaysSoOnce() {
+        Fakes f;
+        f.uptime = 10;
+        bool trayThere = false;
+        f.hooks.trayAvailable = [&trayThere] { return trayThere; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QTRY_VERIFY_WITH_TIMEOUT(d.dashboardVisible(), 3000);
+        const auto noteShown = [&d] {
+            auto* note = d.dashWindow() ? d.dashWindow()->findChild<QLabel*>("trayNoteText") : nullptr;
+            return note && note->isVisibleTo(d.dashWindow());
+        };
+        QVERIFY(noteShown());
+        const QString text = d.dashWindow()->findChild<QLabel*>("trayNoteText")->text();
+        QVERIFY2(text.contains("shows no tray icons") && text.contains("start kelvrin again") &&
+                     text.contains("Ctrl+Q"),
+                 qPrintable(text));
+        d.dashWindow()->resize(1120, 760);
+        QCoreApplication::processEvents();
+        QVERIFY(at::saveWidget(d.dashWindow(), "window-without-tray"));
+
+        // Closed and opened again: it was said.
+        d.dashWindow()->close();
+        QTRY_VERIFY(!d.dashWindow());
+        d.showDashboard();
+        QVERIFY(d.dashboardVisible());
+        QVERIFY(!noteShown());
+    }
+
+    void aTrayThatComesLaterEndsTheNote() {
+        Fakes f;
+        bool trayThere = false;
+        f.hooks.trayAvailable = [&trayThere] { return trayThere; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QVERIFY(d.dash()->trayNote());
+        trayThere = true;
+        d.refresh(false); // the next tick
+        QVERIFY(!d.dash()->trayNote());
+    }
+
+    void withATrayNothingIsSaid() {
+        Fakes f;
+        f.hooks.trayAvailable = [] { return true; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QVERIFY(!d.dash()->trayNote());
+        QTRY_VERIFY_WITH_TIMEOUT(d.dashboardVisible(), 3000);
+        QVERIFY(!d.dashWindow()->findChild<QLabel*>("trayNoteText")->isVisibleTo(d.dashWindow()));
     }
 
     void theBusyHookFollowsTheOptimizer() {

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/grouptexts.h"
 #include "core/text/text.h"
 #include "dashboard/memorytab.h"
@@ -288,6 +289,34 @@ private slots:
         QFETCH(double, physical);
         QFETCH(double, fill);
         QCOMPARE(kv::MemoryRow::shareFillWidth(300, bytes, physical), fill);
+    }
+
+    // The line under the gauge agrees with the list beside it: the biggest user that is not the
+    // background lump, else the lump; "no readable processes" only while nothing is listed.
+    void theLineUnderTheGaugeNamesWhatTheListShows_data() {
+        QTest::addColumn<QList<kv::DashRow>>("rows");
+        QTest::addColumn<QString>("hero");
+        QTest::addColumn<QString>("line");
+        const QString lump = kv::backgroundProgramsLabel;
+        QTest::newRow("only background programs") << QList<kv::DashRow>{row(lump, 4.6 * GB)} << QString()
+                                                  << "Largest app: Background programs 4.6GB";
+        QTest::newRow("an app after the lump")
+            << QList<kv::DashRow>{row(lump, 5 * GB), row("Docker", GB)} << "Docker"
+            << "Largest app: Docker 1.0GB";
+        QTest::newRow("a biggest user no longer listed") << QList<kv::DashRow>{row(lump, 4 * GB)} << "Docker"
+                                                         << "Largest app: Background programs 4.0GB";
+        QTest::newRow("nothing read yet") << QList<kv::DashRow>{} << QString() << "No readable processes yet";
+    }
+    void theLineUnderTheGaugeNamesWhatTheListShows() {
+        QFETCH(QList<kv::DashRow>, rows);
+        QFETCH(QString, hero);
+        QFETCH(QString, line);
+        kv::DashStore store;
+        store.setHeroRaw(hero);
+        store.setHeroBytes(hero.isEmpty() ? 0 : 3 * GB);
+        kv::MemoryOverview tab(&store, [](int) {});
+        store.setRows(rows); // a refresh after the tab was made
+        QCOMPARE(tab.findChild<QLabel*>(QStringLiteral("largestLine"))->text(), line);
     }
 
     void namesShowAsTheyAre() {
