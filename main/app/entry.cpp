@@ -5,6 +5,7 @@
 #include "app/menumodel.h"
 #include "app/singleinstance.h"
 #include "core/snapshot.h"
+#include "core/text/qttranslation.h"
 #include "dashboard/style.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ int runGraphical(int argc, char** argv) {
     ui::installLook();
 
     if (SingleInstance::forwardToRunning()) return 0;
+    installQtTranslation();
     SingleInstance instance;
     instance.listen();
     installQuitSignals(app);

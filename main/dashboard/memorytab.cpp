@@ -459,7 +459,8 @@ void MemoryOverview::refreshAdvice() {
     const QString advice = groupAdvice(label);
     advice_->setText(advice);
     advice_->setVisible(!advice.isEmpty());
-    explanation_->setRuns({{groupDisplayTitle(label) + QStringLiteral(" : "), QFont::DemiBold},
+    // The name takes the colon as each language writes it (French with a no-break space before it).
+    explanation_->setRuns({{groupDisplayTitle(label) + translate(QStringLiteral(": ")), QFont::DemiBold},
                            {groupExplanation(label), QFont::Normal}});
     explanation_->show();
 }
