@@ -15,10 +15,10 @@
 #include <QLocale>
 #include <QMutex>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -441,6 +441,7 @@ constexpr qint64 readLimit = 8 * 1024 * 1024;
 // one, and a lock on the old one would no longer exclude anybody. Readers never create it:
 // without a lock file nobody has written under the lock yet.
 using platform::FileLock;
+using platform::UniqueFd;
 
 QString lockPath() {
     return History::path() + QStringLiteral(".lock");
@@ -514,15 +515,13 @@ LoadedHistory loadFrom(int fd) {
 }
 
 LoadedHistory loadUnlocked() {
-    const int fd = platform::openRegularFile(History::path(), O_RDONLY);
-    if (fd < 0) {
+    const UniqueFd fd = platform::openRegularFile(History::path(), O_RDONLY);
+    if (!fd.valid()) {
         LoadedHistory loaded;
         loaded.readable = errno == ENOENT;
         return loaded;
     }
-    LoadedHistory loaded = loadFrom(fd);
-    ::close(fd);
-    return loaded;
+    return loadFrom(fd.get());
 }
 
 // The dashboard and the reboot advice read the file on every refresh, while it changes at most
@@ -541,8 +540,9 @@ struct FileStamp {
         return {path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
     }
     bool operator==(const FileStamp& o) const {
-        return path == o.path && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+        return path == o.path && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
 
@@ -559,27 +559,20 @@ ReadCache& readCache() {
 
 QList<HistoryRecord> loadForReading() {
     const QString file = History::path();
-    const int fd = platform::openRegularFile(file, O_RDONLY);
-    if (fd < 0) return {};
+    const UniqueFd fd = platform::openRegularFile(file, O_RDONLY);
+    if (!fd.valid()) return {};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return {};
-    }
+    if (::fstat(fd.get(), &info) != 0) return {};
     const FileStamp stamp = FileStamp::of(file, info);
     ReadCache& cache = readCache();
     {
         QMutexLocker guard(&cache.mutex);
-        if (cache.stamp && *cache.stamp == stamp) {
-            ::close(fd);
-            return cache.records;
-        }
+        if (cache.stamp && *cache.stamp == stamp) return cache.records;
     }
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const bool settled = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) < now.tv_sec - 1;
-    const LoadedHistory loaded = loadFrom(fd);
-    ::close(fd);
+    const LoadedHistory loaded = loadFrom(fd.get());
     QMutexLocker guard(&cache.mutex);
     if (settled && loaded.readable) {
         cache.stamp = stamp;
@@ -594,20 +587,20 @@ QList<HistoryRecord> loadForReading() {
 bool appendUnlocked(const HistoryRecord& record) {
     const std::optional<QByteArray> encoded = record.toJsonLine();
     if (!encoded) return false;
-    const int fd = platform::openRegularFile(History::path(), O_RDWR | O_CREAT | O_APPEND);
-    if (fd < 0) return false;
+    UniqueFd fd = platform::openRegularFile(History::path(), O_RDWR | O_CREAT | O_APPEND);
+    if (!fd.valid()) return false;
     QByteArray bytes;
     bytes.reserve(encoded->size() + 2);
     // A last line without its line feed (an interrupted write) must not swallow this record.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
         char last = '\n';
-        if (::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') bytes += '\n';
+        if (::pread(fd.get(), &last, 1, info.st_size - 1) == 1 && last != '\n') bytes += '\n';
     }
     bytes += *encoded;
     bytes += '\n';
-    const bool ok = platform::writeAll(fd, bytes);
-    return ::close(fd) == 0 && ok;
+    const bool ok = platform::writeAll(fd.get(), bytes);
+    return fd.close() && ok;
 }
 
 bool rewriteUnlocked(const QList<QByteArray>& lines) {

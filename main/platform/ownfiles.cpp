@@ -11,15 +11,14 @@
 
 namespace kv::platform {
 
-int openRegularFile(const QString& path, int flags) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
+UniqueFd openRegularFile(const QString& path, int flags) {
+    UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (!fd.valid()) return fd;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fd.reset();
         errno = EINVAL;
-        return -1;
     }
     return fd;
 }
@@ -37,12 +36,12 @@ bool writeAll(int fd, const QByteArray& data) {
 
 FileLock::FileLock(const QString& path, Mode mode, int waitMs) {
     fd_ = openRegularFile(path, mode == exclusive ? O_RDWR | O_CREAT : O_RDONLY);
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
     const int operation = (mode == exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(fd_, operation) == 0) {
+        if (::flock(fd_.get(), operation) == 0) {
             held_ = true;
             return;
         }
@@ -51,10 +50,6 @@ FileLock::FileLock(const QString& path, Mode mode, int waitMs) {
         // Short steps: other writers hold it for microseconds, a rewrite for milliseconds.
         ::usleep(waited.elapsed() < 100 ? 1000 : 10000);
     }
-}
-
-FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 } // namespace kv::platform

@@ -3,14 +3,16 @@
 // locks): opened without following a link and without waiting on a FIFO, kept only when they
 // are regular files, and locked with a bounded wait, so that nothing put in their place can
 // redirect our writes, flood us or hang us.
+#include "platform/uniquefd.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace kv::platform {
 
 // open(2) of path with flags plus O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC (mode 0644 when it
-// creates the file); -1 unless what was opened is a regular file (errno is EINVAL then).
-int openRegularFile(const QString& path, int flags);
+// creates the file); invalid unless what was opened is a regular file (errno is EINVAL then).
+UniqueFd openRegularFile(const QString& path, int flags);
 
 // Writes all of data to fd, going on after interruptions; false on an error.
 bool writeAll(int fd, const QByteArray& data);
@@ -22,13 +24,12 @@ class FileLock {
 public:
     enum Mode { shared, exclusive };
     FileLock(const QString& path, Mode mode, int waitMs);
-    ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool held() const { return held_; }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     bool held_ = false;
 };
 
