@@ -14,6 +14,7 @@
 #include "core/grouptexts.h"
 #include "core/history.h"
 #include "core/levels.h"
+#include "core/queue.h"
 #include "core/reboot.h"
 #include "core/runner.h"
 #include "core/settings.h"
@@ -227,8 +228,12 @@ void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch) {
     // lives on the dashboard window (see showDashboard); the edit keys belong to the text fields.
     setCurrentLanguageProvider([] { return currentLanguage(); });
     defaults::registerDefaults({{QStringLiteral("alerts"), true}, {QStringLiteral("autoKill"), false}});
-    QDir().mkpath(heavyDir + QStringLiteral("/slots"));
-    QDir().mkpath(heavyDir + QStringLiteral("/waiting"));
+    // The build queue's folders, made as heavy.sh makes them: never through a link at heavy/ or
+    // in another user's folder.
+    if (!makeQueueFolders())
+        log(QStringLiteral("build queue: heavy/, slots/ or waiting/ is a link, no folder or not ours; "
+                           "nothing made in it: ") +
+            heavyDir);
 
     if (menu_) {
         item_->setMenu(menu_->menu());

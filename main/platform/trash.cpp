@@ -51,34 +51,43 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
+// Why a folder of our own below where could not be had, or nothing when it is at hand.
+std::optional<UniqueFd> ownedOrReason(UniqueFd fd, OwnFolder found, const QString& where, const char* name,
+                                      QString* reason) {
+    const int err = errno;
+    const QString shown = where + QLatin1Char('/') + QFile::decodeName(name);
+    switch (found) {
+    case OwnFolder::ok:
+        return fd;
+    case OwnFolder::missing:
+        *reason = QStringLiteral("trash folder %1 is missing").arg(shown);
+        break;
+    case OwnFolder::unmade:
+        *reason = QStringLiteral("cannot create trash folder %1: %2").arg(shown, systemError(err));
+        break;
+    case OwnFolder::unusable:
+        *reason = QStringLiteral("trash folder %1 is not a usable folder (a link or no folder)").arg(shown);
+        break;
+    case OwnFolder::foreign:
+        *reason = QStringLiteral("trash folder %1 belongs to another user").arg(shown);
+        break;
+    }
+    return std::nullopt;
+}
+
 // A folder of our own below parent: never a symlink (opened without following one), owned by us.
 // where names parent in the reason.
 std::optional<UniqueFd> openOwnedDir(int parent, const char* name, const QString& where, QString* reason) {
-    const QString shown = where + QLatin1Char('/') + QFile::decodeName(name);
-    UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        *reason =
-            errno == ENOENT
-                ? QStringLiteral("trash folder %1 is missing").arg(shown)
-                : QStringLiteral("trash folder %1 is not a usable folder (a link or no folder)").arg(shown);
-        return std::nullopt;
-    }
-    if (st.st_uid != ::getuid()) {
-        *reason = QStringLiteral("trash folder %1 belongs to another user").arg(shown);
-        return std::nullopt;
-    }
-    return fd;
+    OwnFolder found = OwnFolder::ok;
+    UniqueFd fd = openOwnFolderAt(parent, name, &found);
+    return ownedOrReason(std::move(fd), found, where, name, reason);
 }
 
 // The same, made 0700 when missing.
 std::optional<UniqueFd> ownedDir(int parent, const char* name, const QString& where, QString* reason) {
-    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
-        *reason = QStringLiteral("cannot create trash folder %1/%2: %3")
-                      .arg(where, QFile::decodeName(name), systemError(errno));
-        return std::nullopt;
-    }
-    return openOwnedDir(parent, name, where, reason);
+    OwnFolder found = OwnFolder::ok;
+    UniqueFd fd = makeOwnFolderAt(parent, name, 0700, &found);
+    return ownedOrReason(std::move(fd), found, where, name, reason);
 }
 
 std::optional<Target> filesAndInfo(UniqueFd userDir, const QString& userPath, QString* reason) {
