@@ -21,9 +21,12 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -401,6 +404,34 @@ private slots:
         d.dash()->pending()->decide(false);
         QVERIFY(!kv::appBusy());
     }
+
+    // The hook is read from other threads while the optimizer's state changes and the delegate
+    // goes: what it reads is the flag alone, never the delegate (the thread sanitizer sees a race
+    // on a plain flag, the address sanitizer a read of a delegate that is gone).
+    void theBusyHookMayBeReadFromAnyThread() {
+        Fakes f;
+        kv::Plan p = linedPlan("Simulators", 0, 0);
+        f.hooks.plans = [p](int, const kv::Snapshot&) { return kv::PlanSet{{p}, {"sims"}}; };
+        std::atomic<bool> stop = false;
+        std::atomic<int> busyReads = 0;
+        std::thread reader([&stop, &busyReads] {
+            while (!stop)
+                if (kv::appBusy()) ++busyReads;
+        });
+        const auto join = qScopeGuard([&stop, &reader] {
+            stop = true;
+            reader.join();
+        });
+        for (int round = 0; round < 20; ++round) {
+            auto d = std::make_unique<kv::AppDelegate>(false, f.hooks);
+            d->applicationDidFinishLaunching(true);
+            d->clean(9);
+            QVERIFY(kv::appBusy());
+            if (round % 2) QTRY_VERIFY(d->dash()->pending());
+            d.reset(); // gone while busy
+            QVERIFY(!kv::appBusy());
+        }
+    }
 };
 
 class ModalTest : public QObject {
@@ -421,7 +452,8 @@ private slots:
             for (QPushButton* b : box->findChildren<QPushButton*>())
                 if (b->text() == "Later") b->click();
         });
-        const int chosen = kv::runModal({"Welcome to Kelvrin", "• <b>node_modules</b> & co — Disk about 2.0GB",
+        const int chosen = kv::runModal({"Welcome to Kelvrin",
+                                         "• <b>node_modules</b> & co — Disk about 2.0GB",
                                          {"Optimization check", "Later"}});
         QCOMPARE(chosen, 1);
         QVERIFY(seen.contains("• <b>node_modules</b> & co — Disk about 2.0GB"));
