@@ -6,6 +6,7 @@
 #include "app/singleinstance.h"
 #include "core/handback.h"
 #include "core/snapshot.h"
+#include "core/text/qttranslation.h"
 #include "dashboard/style.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ int runGraphical(int argc, char** argv) {
     ui::installLook();
 
     if (SingleInstance::forwardToRunning()) return 0;
+    installQtTranslation();
     SingleInstance instance;
     instance.listen();
     installQuitSignals(app);

@@ -420,6 +420,10 @@ void MemoryOverview::refreshGaugeText() {
     largestLine_->setText(shown ? largestAppLine(shown->raw, shown->bytes)
                                 : largestAppLine(store_->heroRaw(), store_->heroBytes()));
     tipLine_->setText(dontTip(store_->dontKind()));
+    // A wrapped label of fixed width asks the layout for the height of its one-line hint; its
+    // second line (a long name, a longer language) would be cut without the height it needs.
+    for (QLabel* line : {largestLine_, tipLine_})
+        line->setMinimumHeight(line->heightForWidth(line->width()));
 }
 
 void MemoryOverview::refreshRows() {
@@ -477,10 +481,17 @@ void MemoryOverview::refreshAdvice() {
         explanation_->hide();
         return;
     }
+    // Nothing read yet: no name to explain.
+    if (label.isEmpty()) {
+        advice_->hide();
+        explanation_->hide();
+        return;
+    }
     const QString advice = groupAdvice(label);
     advice_->setText(advice);
     advice_->setVisible(!advice.isEmpty());
-    explanation_->setRuns({{groupDisplayTitle(label) + QStringLiteral(" : "), QFont::DemiBold},
+    // The name takes the colon as each language writes it (French with a no-break space before it).
+    explanation_->setRuns({{groupDisplayTitle(label) + translate(QStringLiteral(": ")), QFont::DemiBold},
                            {groupExplanation(label), QFont::Normal}});
     explanation_->show();
 }

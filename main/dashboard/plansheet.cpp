@@ -46,8 +46,8 @@ public:
         column->setSpacing(12);
         column->addWidget(plainLabel(item.title, 18, QFont::DemiBold, ui::primary()));
         for (const QString& line : item.lines)
-            column->addLayout(
-                row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0), line, ui::primary()));
+            column->addLayout(row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0),
+                                  line, ui::primary()));
         for (const QString& skip : item.skips)
             column->addLayout(row(symbolPixmap(QStringLiteral("minus.circle"), ui::secondary(), 16, 2.0),
                                   uiText(QStringLiteral("plan.skip")) + QStringLiteral(" · ") + skip,
@@ -125,8 +125,9 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         plan_.permanent
             ? L(QStringLiteral("아래 항목만 지웁니다. 휴지통을 거치지 않고 영구히 지워지며, 사용 중인 앱은 "
                                "건드리지 않습니다."),
-                QStringLiteral("Only the items below are deleted. They are removed for good, not moved to the "
-                               "Trash, and apps you are using are not touched."))
+                QStringLiteral(
+                    "Only the items below are deleted. They are removed for good, not moved to the "
+                    "Trash, and apps you are using are not touched."))
             : uiText(QStringLiteral("plan.sub"));
     QLabel* sub = plainLabel(
         work ? workSub
@@ -207,7 +208,8 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         cancel_->setDefault(refuseByDefault);
         cancel_->setAutoDefault(refuseByDefault);
     }
-    if (refuseByDefault) cancel_->setFocus();
+    // The sheet opens on the button Return answers with, not on the scrolling cards.
+    (refuseByDefault ? static_cast<QWidget*>(cancel_) : prominent)->setFocus();
     fitHeight();
 }
 

@@ -552,8 +552,8 @@ QWidget* StorageTab::makeRow(const StorageRow& row) {
     connect(ask, &QPushButton::clicked, this, [this, item] { askAI(item); });
     h->addWidget(ask, 0, Qt::AlignTop);
     if (row.safety == ItemSafety::viewOnly) {
-        QPushButton* show =
-            borderedButton(L(QStringLiteral("Finder에서 보기"), QStringLiteral("Show in Finder")), 13);
+        QPushButton* show = borderedButton(
+            L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")), 13);
         show->setObjectName(QStringLiteral("showItem"));
         connect(show, &QPushButton::clicked, this, [item] { revealInFileManager(item.path); });
         h->addWidget(show, 0, Qt::AlignTop);

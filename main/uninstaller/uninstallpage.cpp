@@ -307,10 +307,10 @@ QWidget* UninstallView::buildHeader() {
     trashNote_ = para(trashNote(apps_), 12.5, ui::secondary(), QFont::Normal);
     notes->addWidget(trashNote_);
     notes->addWidget(
-        para(L(QStringLiteral("구독 중인 앱은 삭제해도 구독이 해지되지 않으니 앱스토어나 해당 서비스에서 "
-                              "따로 해지하세요."),
-               QStringLiteral("Deleting an app does not cancel its subscription. Cancel it in the App "
-                              "Store or the service.")),
+        para(L(QStringLiteral("구독 중인 앱은 삭제해도 구독이 해지되지 않으니 해당 서비스에서 따로 "
+                              "해지하세요."),
+               QStringLiteral("Deleting an app does not cancel its subscription. Cancel it with the "
+                              "service itself.")),
              12.5, ui::secondary(), QFont::Normal));
     v->addLayout(notes);
 
@@ -772,7 +772,7 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     connect(deleteButton_, &QPushButton::clicked, this, &UninstallView::confirmUninstall);
     buttons->addWidget(deleteButton_);
     QPushButton* finder =
-        borderedButton(L(QStringLiteral("Finder에서 보기"), QStringLiteral("Show in Finder")));
+        borderedButton(L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")));
     // Shown selected in its folder; the bundle itself is never opened.
     const QString bundle = app.path;
     connect(finder, &QPushButton::clicked, this, [bundle] { revealInFileManager(bundle); });
@@ -836,12 +836,12 @@ QWidget* UninstallView::buildCautions(const AppRec& app) {
                        "Installed for all users: uninstalling asks for an administrator password.")),
                  ui::secondary());
     } else if (!deletableByUser(app.path))
-        item(
-            L(QStringLiteral(
-                  "관리자 권한이 필요한 앱일 수 있습니다. 실패하면 「Finder에서 보기」로 직접 휴지통에 "
-                  "옮기세요."),
-              QStringLiteral("May need admin rights. If it fails, use Show in Finder and move it yourself.")),
-            ui::orange());
+        item(L(QStringLiteral(
+                   "관리자 권한이 필요한 앱일 수 있습니다. 실패하면 「폴더에서 보기」로 직접 휴지통에 "
+                   "옮기세요."),
+               QStringLiteral(
+                   "May need admin rights. If it fails, use Show in Folder and move it yourself.")),
+             ui::orange());
     item(L(QStringLiteral("이 앱이 만든 문서가 있다면 앱을 지워도 그대로 남습니다."),
            QStringLiteral("Documents made with this app stay where you saved them.")),
          ui::secondary());

@@ -522,6 +522,29 @@ private slots:
         QCOMPARE(kv::welcomeAlert({"• x"}).buttons, QStringList({"최적화 점검", "나중에"}));
     }
 
+    // The welcome as it is shown, in both languages: build/screenshots/welcome-<language>.png.
+    void picture_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ko") << "ko";
+    }
+    void picture() {
+        QFETCH(QString, language);
+        at::useLanguage(language);
+        const kv::ModalAlert alert = kv::welcomeAlert(kv::welcomeLines(
+            {linedPlan(kv::L("안 쓰는 빌드 도구 끝내기", "End idle build tools"), 1.2 * kv::bytesPerGB, 0)},
+            {cache(640 * 1048576.0, true)}));
+        bool saved = false;
+        QTimer::singleShot(100, [&saved] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            saved = at::saveWidget(box, QStringLiteral("welcome-") + kv::currentLanguage());
+            box->close();
+        });
+        kv::runModal(alert);
+        QVERIFY(saved);
+    }
+
     void itsOptimizeButtonStartsThePlainOptimize() {
         kt::ScriptedRunner runner; // no simulator, emulator or Gradle tool
         Fakes f;

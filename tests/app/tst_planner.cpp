@@ -387,14 +387,16 @@ private slots:
     void anUnreadableTrashIsHandedToTheDesktop() {
         QVERIFY(kt::writeFile(kv::Planner::trashDir() + "/files", "not a folder"));
         const Plan plan = kv::Planner::trash();
-        QCOMPARE(plan.lines, QStringList({"Could not read the Trash (permission). Pressing the button asks Finder to empty it."}));
+        QCOMPARE(plan.lines, QStringList({"Could not read the Trash (permission). Pressing the button asks "
+                                          "the file manager to empty it."}));
         QCOMPARE(plan.disk, 0.0);
         kt::ScriptedRunner runner;
         runner.answer("/usr/bin/gio trash --empty", 0, "");
         const QStringList result = plan.run();
         QCOMPARE(result.size(), 1);
         const bool hasGio = QFileInfo("/usr/bin/gio").isExecutable();
-        QCOMPARE(result.first(), QString("Empty the Trash through Finder: ") + (hasGio ? "done" : "failed"));
+        QCOMPARE(result.first(),
+                 QString("Empty the Trash through the file manager: ") + (hasGio ? "done" : "failed"));
     }
 };
 
@@ -428,8 +430,10 @@ private slots:
         s.tracks.insert(4211, track(now, now));
         const QString advice = kv::Planner::advice(s, 0);
         if (mentioned)
-            QCOMPARE(advice, QStringLiteral("End build and test tools idle for over 2 hours about 100MB — about 100MB in "
-                                            "total. You can free it from Kelvrin in the menu bar."));
+            QCOMPARE(
+                advice,
+                QStringLiteral("End build and test tools idle for over 2 hours about 100MB — about 100MB in "
+                               "total. You can free it from Kelvrin in the tray."));
         else
             QCOMPARE(advice, QStringLiteral("No big developer tools to quit right now. See the biggest programs in the "
                                             "app's memory list."));

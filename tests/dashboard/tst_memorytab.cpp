@@ -13,6 +13,7 @@
 #include "testutil.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -153,7 +154,7 @@ private slots:
         tap(tab, QStringLiteral("App 4"));
         QCOMPARE(tab.sel(), std::optional<QString>(QStringLiteral("App 4")));
         QCOMPARE(highlighted(tab), QStringLiteral("App 4"));
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4 : ")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4: ")));
         tap(tab, QStringLiteral("App 4")); // tapping the chosen row keeps it
         QCOMPARE(highlighted(tab), QStringLiteral("App 4"));
 
@@ -163,12 +164,12 @@ private slots:
         store.setRows(rowsNamed(order));
         QCOMPARE(tab.sel(), std::optional<QString>(QStringLiteral("App 4")));
         QCOMPARE(highlighted(tab), QStringLiteral("App 1"));
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 1 : ")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 1: ")));
         // Back in the first ten, it is the chosen row again.
         order.move(10, 2);
         store.setRows(rowsNamed(order));
         QCOMPARE(highlighted(tab), QStringLiteral("App 4"));
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4 : ")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4: ")));
     }
 
     // A measurement sets many fields in one update of the store: the rows are laid out once, at its
@@ -205,10 +206,10 @@ private slots:
     void adviceForTheChosenUser() {
         kv::DashStore store;
         kv::MemoryOverview tab(&store, [](int) {});
-        // No rows and no biggest user: the fall-back explanation, no advice line.
+        // No rows and no biggest user: nothing is named, so nothing is explained (no bare ": ").
         QCOMPARE(tab.chosenLabel(), QString());
         QCOMPARE(tab.adviceText(), QString());
-        QCOMPARE(tab.explanationText(), QStringLiteral(" : ") + kv::groupExplanation(QString()));
+        QCOMPARE(tab.explanationText(), QString());
         // No rows: the card explains the biggest user.
         store.setHeroRaw(QStringLiteral("Docker"));
         QCOMPARE(tab.chosenLabel(), QStringLiteral("Docker"));
@@ -216,7 +217,26 @@ private slots:
         // A user without advice shows only its explanation.
         store.setRows(rowsNamed({QStringLiteral("iOS 시뮬레이터"), QStringLiteral("Docker")}));
         QCOMPARE(tab.adviceText(), QString());
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("iOS Simulator : A virtual iPhone")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("iOS Simulator: A virtual iPhone")));
+    }
+
+    // The chosen user's name and its explanation, joined by the colon of each language.
+    void nameAndExplanationJoined_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("joined");
+        for (const auto& [code, name] : kv::supportedLanguages())
+            QTest::newRow(qPrintable(code))
+                << code << (code == u"fr" ? QStringLiteral("Docker\u00a0: ") : QStringLiteral("Docker: "));
+    }
+    void nameAndExplanationJoined() {
+        QFETCH(QString, language);
+        QFETCH(QString, joined);
+        kt::useLanguage(language);
+        const auto restore = qScopeGuard([] { kt::useLanguage(QStringLiteral("auto")); });
+        kv::DashStore store;
+        store.setRows(rowsNamed({QStringLiteral("Docker")}));
+        kv::MemoryOverview tab(&store, [](int) {});
+        QCOMPARE(tab.explanationText(), joined + kv::groupExplanation(QStringLiteral("Docker")));
     }
 
     void optimizedMarkForAnHour_data() {
@@ -311,7 +331,7 @@ private slots:
         QCOMPARE(line->textFormat(), Qt::PlainText);
         QCOMPARE(line->text(), QStringLiteral("Largest app: <b>Tool</b> &amp; Co 2.0GB"));
         QCOMPARE(tab.rowWidgets().first()->title(), odd);
-        QVERIFY(tab.explanationText().startsWith(odd + QStringLiteral(" : ")));
+        QVERIFY(tab.explanationText().startsWith(odd + QStringLiteral(": ")));
     }
 
     void overviewShowsStorageForEveryOtherTabNumber() {

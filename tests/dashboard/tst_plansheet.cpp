@@ -212,6 +212,23 @@ private slots:
         QCOMPARE(a.given, QList<bool>{false});
     }
 
+    // The sheet opens on the button Return answers with: agreeing for a plan that moves things to
+    // the Trash, refusing for the one that deletes; never on the scrolling cards.
+    void opensOnTheButtonReturnAnswersWith_data() {
+        QTest::addColumn<bool>("permanent");
+        QTest::newRow("to the Trash") << false;
+        QTest::newRow("deletes for good") << true;
+    }
+    void opensOnTheButtonReturnAnswersWith() {
+        QFETCH(bool, permanent);
+        Answers a;
+        Shown s(a.plan({{"Empty the Trash", {"Permanently delete 12 items in the Trash (1.4GB)"}, {}}},
+                       "Disk about 1.4GB", permanent));
+        QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
+        QPushButton* expected = permanent ? s.sheet->cancelButton() : s.sheet->goButton();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+    }
+
     void noGainNoRow() {
         Answers a;
         Shown s(a.plan({{"Shut down and tidy iOS simulators", {"Shut down 1 running simulator"}, {}}}));
