@@ -2,6 +2,7 @@
 
 #include "core/endprocess.h"
 #include "core/grouptexts.h"
+#include "core/handback.h"
 #include "core/levels.h"
 #include "core/snapshot.h"
 #include "core/text/text.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -358,15 +358,12 @@ void AppsView::confirmQuit(QPointer<AppsView> page, DashProc proc) {
     if (!alert || alert(message, info, buttons) != 0) return;
     // The user said yes to this process (pid and start time), whatever the rows hold by now;
     // endProcess checks again that the pid still is that process.
-    QThreadPool::globalInstance()->start([page, proc] {
-        const QString sentence = endProcess(proc);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [page, key = keyOf(proc), sentence] {
-                if (page) page->setQuitNote(key, sentence);
-            },
-            Qt::QueuedConnection);
-    });
+    // A page left meanwhile takes no note; the process is asked to quit all the same.
+    runInBackground(
+        page.data(), [proc] { return endProcess(proc); },
+        [page = page.data(), key = keyOf(proc)](const QString& sentence) {
+            page->setQuitNote(key, sentence);
+        });
 }
 
 } // namespace kv

@@ -403,6 +403,10 @@ void MemoryOverview::refreshGaugeText() {
     largestLine_->setText(shown ? largestAppLine(shown->raw, shown->bytes)
                                 : largestAppLine(store_->heroRaw(), store_->heroBytes()));
     tipLine_->setText(dontTip(store_->dontKind()));
+    // A wrapped label of fixed width asks the layout for the height of its one-line hint; its
+    // second line (a long name, a longer language) would be cut without the height it needs.
+    for (QLabel* line : {largestLine_, tipLine_})
+        line->setMinimumHeight(line->heightForWidth(line->width()));
 }
 
 void MemoryOverview::refreshRows() {
@@ -452,6 +456,12 @@ void MemoryOverview::refreshAdvice() {
         optimizedMark(store_->heroRaw(), label, store_->checkedRaw(), store_->checkedAt(), Clock::nowDate());
     checkedRow_->setVisible(mark);
     if (mark) {
+        advice_->hide();
+        explanation_->hide();
+        return;
+    }
+    // Nothing read yet: no name to explain.
+    if (label.isEmpty()) {
         advice_->hide();
         explanation_->hide();
         return;

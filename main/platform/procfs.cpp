@@ -2,6 +2,7 @@
 
 #include "platform/rawtext.h"
 #include "platform/readfile.h"
+#include "platform/uniquefd.h"
 
 #include <QFile>
 #include <QHash>
@@ -185,13 +186,12 @@ std::optional<double> readUptime(int rootFd) {
 // Reads a small file below dirfd into buf in one call; its length, or -1 when it cannot be read.
 ssize_t readSmall(int dirfd, const char* path, char* buf, size_t size) {
     // Non-blocking: a FIFO in a /proc fixture reads nothing instead of waiting for a writer.
-    const int fd = ::openat(dirfd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
+    const UniqueFd fd(::openat(dirfd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return -1;
     ssize_t n;
     do {
-        n = ::read(fd, buf, size);
+        n = ::read(fd.get(), buf, size);
     } while (n < 0 && errno == EINTR);
-    ::close(fd);
     return n;
 }
 
@@ -443,12 +443,13 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
                                                          bool skipKernelThreads, LastingCache* cache) {
     char path[32];
     std::snprintf(path, sizeof path, "%d", pid);
-    const int pidFd = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (pidFd < 0) return std::nullopt;
+    const UniqueFd pidDir(::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!pidDir.valid()) return std::nullopt;
+    const int pidFd = pidDir.get();
     std::optional<std::pair<ProcEntry, Lasting>> result;
-    int statFd = ::openat(pidFd, "stat", O_RDONLY | O_CLOEXEC);
-    int statmFd = -1;
-    const std::optional<StatFields> st = statFd >= 0 ? rereadStat(statFd) : std::nullopt;
+    const UniqueFd statFd(::openat(pidFd, "stat", O_RDONLY | O_CLOEXEC));
+    UniqueFd statmFd;
+    const std::optional<StatFields> st = statFd.valid() ? rereadStat(statFd.get()) : std::nullopt;
     if (st) {
         std::optional<Lasting> l;
         std::optional<Statm> mem;
@@ -464,10 +465,10 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
             // The stat file belongs to the process's user (to root for a non-dumpable one). A
             // kernel thread left out needs no owner: as root's, it would cost a status read.
             struct stat owner {};
-            if (l && ::fstat(statFd, &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
-            statmFd = l ? ::openat(pidFd, "statm", O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+            if (l && ::fstat(statFd.get(), &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
+            if (l) statmFd.reset(::openat(pidFd, "statm", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             char statm[statmBytes];
-            const ssize_t n = statmFd >= 0 ? reread(statmFd, statm, sizeof statm) : -1;
+            const ssize_t n = statmFd.valid() ? reread(statmFd.get(), statm, sizeof statm) : -1;
             mem = n > 0 ? parseStatm(statm, size_t(n)) : std::nullopt;
             if (mem) l->statm = QByteArray(statm, n);
         }
@@ -478,15 +479,12 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
             fillLasting(e, *l);
             if (cache && cache->keptFds < keptFdRoom()) {
                 l->keptIsStatm = mem.has_value();
-                l->keptFd = ::fcntl(mem ? statmFd : statFd, F_DUPFD_CLOEXEC, keptFdFloor);
+                l->keptFd = ::fcntl(mem ? statmFd.get() : statFd.get(), F_DUPFD_CLOEXEC, keptFdFloor);
                 if (l->keptFd >= 0) ++cache->keptFds;
             }
             result.emplace(std::move(e), std::move(*l));
         }
     }
-    if (statmFd >= 0) ::close(statmFd);
-    if (statFd >= 0) ::close(statFd);
-    ::close(pidFd);
     return result;
 }
 
@@ -839,11 +837,10 @@ std::optional<double> footprintFromSmapsRollup(const QByteArray& text) {
 std::optional<ProcIdentity> processIdentity(qint32 pid) {
     if (pid <= 0) return std::nullopt;
     const QByteArray root = QFile::encodeName(procRoot());
-    const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0) return std::nullopt;
+    const UniqueFd rootFd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd.valid()) return std::nullopt;
     // Always read afresh: this is what is checked before a process is asked to quit.
-    const auto read = readProcess(rootFd, pid, 0, false, nullptr);
-    ::close(rootFd);
+    const auto read = readProcess(rootFd.get(), pid, 0, false, nullptr);
     if (!read) return std::nullopt;
     return ProcIdentity{read->second.comm, read->second.startTicks};
 }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/globals.h"
+#include "core/handback.h"
 #include "core/levels.h"
 #include "core/text/text.h"
 #include "dashboard/card.h"
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -33,7 +35,6 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <unistd.h>
 
@@ -469,18 +470,11 @@ void UninstallView::loadLeftovers(const std::optional<QString>& path) {
     const AppRec* app = appWithPath(apps_, *path);
     if (!app) return;
     leftLoading_ = true;
-    QPointer<UninstallView> self(this);
-    const AppRec copy = *app;
-    const QString target = *path;
-    (void)QtConcurrent::run([self, copy, target, serial] {
-        QList<LeftRec> found = findLeftoversOf(copy);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, target, serial, found = std::move(found)]() mutable {
-                if (self) self->storeLeftovers(serial, target, std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [copy = *app] { return findLeftoversOf(copy); },
+        [this, target = *path, serial](QList<LeftRec> found) {
+            storeLeftovers(serial, target, std::move(found));
+        });
 }
 
 void UninstallView::storeLeftovers(quint64 serial, const QString& path, QList<LeftRec> found) {
@@ -527,26 +521,21 @@ void UninstallView::confirmUninstall() {
     busy_ = true;
     uninstallRunningValue = true;
     updateDeleteButton();
-    QPointer<UninstallView> self(this);
     const UninstallRequest request{app.bid, app.name, app.path, picked, app.kind, app.systemWide};
-    (void)QtConcurrent::run([self, request] {
-        const UninstallOutcome outcome = performUninstall(request);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, outcome, path = request.path] {
-                uninstallRunningValue = false;
-                // The run-wide list loses the app even when the page is gone.
-                if (outcome.ok && cachedAppList())
-                    cachedAppList()->removeIf([&](const AppRec& a) { return a.path == path; });
-                if (self) self->finishUninstall(outcome.ok, path);
-                if (const auto& alert = dashHooks().alert)
-                    alert(outcome.ok
-                              ? L(QStringLiteral("삭제했습니다"), QStringLiteral("Done"))
-                              : L(QStringLiteral("삭제하지 못했습니다"), QStringLiteral("Not removed")),
-                          outcome.message, {});
-            },
-            Qt::QueuedConnection);
-    });
+    // Handed to the application, not the page: the run-wide list loses the app and the outcome is
+    // told even when the page is gone.
+    runInBackground(
+        QCoreApplication::instance(), [request] { return performUninstall(request); },
+        [self = QPointer<UninstallView>(this), path = request.path](const UninstallOutcome& outcome) {
+            uninstallRunningValue = false;
+            if (outcome.ok && cachedAppList())
+                cachedAppList()->removeIf([&](const AppRec& a) { return a.path == path; });
+            if (self) self->finishUninstall(outcome.ok, path);
+            if (const auto& alert = dashHooks().alert)
+                alert(outcome.ok ? L(QStringLiteral("삭제했습니다"), QStringLiteral("Done"))
+                                 : L(QStringLiteral("삭제하지 못했습니다"), QStringLiteral("Not removed")),
+                      outcome.message, {});
+        });
 }
 
 void UninstallView::finishUninstall(bool ok, const QString& path) {

@@ -11,18 +11,23 @@
 #include "app/welcome.h"
 #include "core/clock.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/text/text.h"
 #include "platform/userdefaults.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QPushButton>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -277,6 +282,63 @@ private slots:
         QCOMPARE(f.alerts.size(), 1);
     }
 
+    // heavy/ or a level in it that is a link, a file or another user's folder: the launch makes
+    // nothing through it and the jobs' limit is not written there, as heavy.sh refuses it too.
+    void theQueueFoldersAreMadeOnlyInFoldersOfOurOwn_data() {
+        QTest::addColumn<QString>("level"); // the folder below heavy/ that is replaced ("" for heavy/)
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("heavy a link to a user folder") << QString() << "link";
+        QTest::newRow("heavy a dangling link") << QString() << "dangling link";
+        QTest::newRow("heavy a file") << QString() << "file";
+        QTest::newRow("heavy another user's folder") << QString() << "foreign";
+        QTest::newRow("slots a link to a user folder") << "slots"
+                                                       << "link";
+        QTest::newRow("waiting a link to a user folder") << "waiting"
+                                                         << "link";
+    }
+    void theQueueFoldersAreMadeOnlyInFoldersOfOurOwn() {
+        QFETCH(QString, level);
+        QFETCH(QString, kind);
+        if (kind == "foreign" && ::geteuid() != 0) QSKIP("giving a folder to another user needs root");
+        const QString target = home->file("Documents/projects");
+        QVERIFY(QDir().mkpath(target));
+        const QString replaced = level.isEmpty() ? kv::heavyDir : kv::heavyDir + "/" + level;
+        QVERIFY(QDir().mkpath(QFileInfo(replaced).absolutePath()));
+        if (kind == "link") QVERIFY(QFile::link(target, replaced));
+        if (kind == "dangling link") QVERIFY(QFile::link(target + "/gone", replaced));
+        if (kind == "file") QVERIFY(kt::writeFile(replaced, "not a folder\n"));
+        if (kind == "foreign") {
+            QVERIFY(QDir().mkpath(replaced));
+            QCOMPARE(::chown(QFile::encodeName(replaced).constData(), 65534, 65534), 0);
+        }
+        const auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                          QDir::NoDotAndDotDot);
+        };
+
+        Fakes f;
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(true);
+        // The limit lives in heavy/ itself: written when heavy/ is ours, else refused.
+        const bool heavyOurs = !level.isEmpty();
+        QCOMPARE(kv::Settings::setMaxHeavy(2), heavyOurs);
+        QCOMPARE(kv::readMaxHeavy(), heavyOurs ? 2 : 1);
+
+        QCOMPARE(entries(target), QStringList());
+        QVERIFY(!QFileInfo::exists(target + "/gone"));
+        if (kind == "foreign") QCOMPARE(entries(replaced), QStringList());
+        if (kind == "file") QVERIFY(QFileInfo(replaced).isFile());
+        if (heavyOurs) {
+            // The link stays as it was, and the other level is made beside it.
+            QVERIFY(QFileInfo(replaced).isSymLink());
+            const QString other = level == "slots" ? "waiting" : "slots";
+            QVERIFY(QFileInfo(kv::heavyDir + "/" + other).isDir());
+        }
+        QFile log(kv::logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("build queue: heavy/, slots/ or waiting/"));
+    }
+
     // Without a tray the window opens, soon after boot too, and says once, in it, where the item
     // went and how the window comes back; a tray that turns up later takes over from the note.
     void withoutATrayTheWindowOpensAndSaysSoOnce() {
@@ -342,6 +404,34 @@ private slots:
         d.dash()->pending()->decide(false);
         QVERIFY(!kv::appBusy());
     }
+
+    // The hook is read from other threads while the optimizer's state changes and the delegate
+    // goes: what it reads is the flag alone, never the delegate (the thread sanitizer sees a race
+    // on a plain flag, the address sanitizer a read of a delegate that is gone).
+    void theBusyHookMayBeReadFromAnyThread() {
+        Fakes f;
+        kv::Plan p = linedPlan("Simulators", 0, 0);
+        f.hooks.plans = [p](int, const kv::Snapshot&) { return kv::PlanSet{{p}, {"sims"}}; };
+        std::atomic<bool> stop = false;
+        std::atomic<int> busyReads = 0;
+        std::thread reader([&stop, &busyReads] {
+            while (!stop)
+                if (kv::appBusy()) ++busyReads;
+        });
+        const auto join = qScopeGuard([&stop, &reader] {
+            stop = true;
+            reader.join();
+        });
+        for (int round = 0; round < 20; ++round) {
+            auto d = std::make_unique<kv::AppDelegate>(false, f.hooks);
+            d->applicationDidFinishLaunching(true);
+            d->clean(9);
+            QVERIFY(kv::appBusy());
+            if (round % 2) QTRY_VERIFY(d->dash()->pending());
+            d.reset(); // gone while busy
+            QVERIFY(!kv::appBusy());
+        }
+    }
 };
 
 class ModalTest : public QObject {
@@ -362,7 +452,8 @@ private slots:
             for (QPushButton* b : box->findChildren<QPushButton*>())
                 if (b->text() == "Later") b->click();
         });
-        const int chosen = kv::runModal({"Welcome to Kelvrin", "• <b>node_modules</b> & co — Disk about 2.0GB",
+        const int chosen = kv::runModal({"Welcome to Kelvrin",
+                                         "• <b>node_modules</b> & co — Disk about 2.0GB",
                                          {"Optimization check", "Later"}});
         QCOMPARE(chosen, 1);
         QVERIFY(seen.contains("• <b>node_modules</b> & co — Disk about 2.0GB"));

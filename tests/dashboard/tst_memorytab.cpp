@@ -206,10 +206,10 @@ private slots:
     void adviceForTheChosenUser() {
         kv::DashStore store;
         kv::MemoryOverview tab(&store, [](int) {});
-        // No rows and no biggest user: the fall-back explanation, no advice line.
+        // No rows and no biggest user: nothing is named, so nothing is explained (no bare ": ").
         QCOMPARE(tab.chosenLabel(), QString());
         QCOMPARE(tab.adviceText(), QString());
-        QCOMPARE(tab.explanationText(), QStringLiteral(": ") + kv::groupExplanation(QString()));
+        QCOMPARE(tab.explanationText(), QString());
         // No rows: the card explains the biggest user.
         store.setHeroRaw(QStringLiteral("Docker"));
         QCOMPARE(tab.chosenLabel(), QStringLiteral("Docker"));
