@@ -5,6 +5,7 @@
 #include "dashboard/dashhooks.h"
 #include "dashboard/dashstore.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/spinner.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
@@ -167,8 +168,7 @@ AIView::AIView(DashStore* store, QWidget* parent) : QWidget(parent), store_(stor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* title =
-        plainTextLabel(uiText(QStringLiteral("nav.ai")), ui::font(26, QFont::Bold, true), ui::primary());
+    auto* title = plainTextLabel(uiText(QStringLiteral("nav.ai")), ui::font(26, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     title->setContentsMargins(pageMargin, pageMargin, pageMargin, 0);
     layout->addWidget(title);
@@ -211,14 +211,9 @@ void AIView::buildNotConnected(QVBoxLayout* layout) {
 }
 
 void AIView::buildMessages(QVBoxLayout* layout) {
-    scroll_ = new QScrollArea;
+    scroll_ = makeScrollArea();
     scroll_->setObjectName(QStringLiteral("messages"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
-    column->setAutoFillBackground(false);
     messages_ = new QVBoxLayout(column);
     messages_->setContentsMargins(pageMargin, 14, pageMargin, 14);
     messages_->setSpacing(14);
@@ -237,7 +232,7 @@ void AIView::buildMessages(QVBoxLayout* layout) {
     spinnerRow->addStretch(1);
     messages_->addLayout(spinnerRow);
     messages_->addStretch(1);
-    scroll_->setWidget(column);
+    setScrollContent(scroll_, column);
     // A list read to its end stays at its end when it grows or the window is resized.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { atBottom_ = value >= scroll_->verticalScrollBar()->maximum() - 2; });
@@ -248,13 +243,7 @@ void AIView::buildMessages(QVBoxLayout* layout) {
 }
 
 void AIView::buildInputBar(QVBoxLayout* layout) {
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, ui::withAlpha(ui::primary(), 0.12));
-    divider->setPalette(dividerPalette);
-    layout->addWidget(divider);
+    layout->addWidget(hairline(0.12));
 
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("inputBar"));

@@ -125,7 +125,7 @@ AppsView::AppsView(DashStore* store, QWidget* parent) : QWidget(parent), store_(
 
     QVBoxLayout* col = makePageScroll(this, QMargins(48, 48, 48, 48), 16).column;
     auto* title =
-        plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold, true), ui::primary());
+        plainTextLabel(uiText(QStringLiteral("apps.title")), ui::font(26, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     col->addWidget(title);
     const QString total = formatBytes(physicalMemory());
@@ -197,11 +197,7 @@ void AppsView::rebuild() {
     const QWidget* focused = QApplication::focusWidget();
     if (rowsBox_ && focused && rowsBox_->isAncestorOf(focused))
         focusedKey = focused->property(focusKeyProperty).toString();
-    if (rowsBox_) {
-        cardBody_->removeWidget(rowsBox_);
-        rowsBox_->hide();
-        rowsBox_->deleteLater();
-    }
+    if (rowsBox_) dropLater(cardBody_, rowsBox_);
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("rows"));
     auto* rows = new QVBoxLayout(box);

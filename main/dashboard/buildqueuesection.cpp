@@ -18,9 +18,8 @@ namespace kv {
 namespace {
 
 QPushButton* button(const QString& text, const QString& name) {
-    auto* b = new QPushButton(text);
+    QPushButton* b = borderedButton(text, 13);
     b->setObjectName(name);
-    b->setFont(ui::font(13));
     return b;
 }
 
@@ -90,11 +89,7 @@ void BuildQueueSection::showResult(BuildQueue::Result result) {
 // Made anew after every action; the old content may hold the button whose click led here, so it
 // leaves the screen now and is deleted afterwards.
 void BuildQueueSection::rebuild() {
-    if (content_) {
-        rowsLayout()->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
+    if (content_) dropLater(rowsLayout(), content_);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("buildQueueContent"));
     auto* col = new QVBoxLayout(content);
@@ -117,13 +112,11 @@ void BuildQueueSection::rebuild() {
         icon->setPixmap(
             symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 14, devicePixelRatioF()));
         controls->addWidget(icon);
-        auto* state =
-            new QLabel(isKorean() ? QStringLiteral("켜짐: ~/.local/bin/heavy.sh")
-                                  : localizedFormat(QStringLiteral("On: %@"), BuildQueue::displayPath()));
+        QLabel* state =
+            plainTextLabel(isKorean() ? QStringLiteral("켜짐: ~/.local/bin/heavy.sh")
+                                      : localizedFormat(QStringLiteral("On: %@"), BuildQueue::displayPath()),
+                           ui::font(13), ui::green());
         state->setObjectName(QStringLiteral("onLabel"));
-        state->setTextFormat(Qt::PlainText);
-        state->setFont(ui::font(13));
-        ui::setTextColor(state, ui::green());
         controls->addWidget(state);
         controls->addStretch(1);
         if (BuildQueue::isOutdated()) {

@@ -20,6 +20,13 @@ void Card::setContent(QWidget* content) {
     body_->addWidget(content, 0, Qt::AlignLeft | Qt::AlignTop);
 }
 
+Card* fullWidthCard(QWidget* content) {
+    auto* card = new Card;
+    card->body()->setAlignment(Qt::Alignment());
+    if (content) card->body()->addWidget(content);
+    return card;
+}
+
 void Card::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

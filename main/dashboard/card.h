@@ -25,4 +25,9 @@ private:
     QVBoxLayout* body_;
 };
 
+// A card whose content takes its full width and the height its wrapped texts need (the card's
+// own top-left alignment would size the content by its size hint and cut wrapped lines), with
+// content in it when one is given.
+Card* fullWidthCard(QWidget* content = nullptr);
+
 } // namespace kv

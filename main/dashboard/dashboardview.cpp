@@ -60,13 +60,6 @@ public:
     }
 };
 
-void fillBackground(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 // Said in the window when the desktop shows no tray icon: where the item went, how the window
 // comes back and how the program ends, as closing the window does not end it.
 QWidget* makeTrayNote() {
@@ -150,7 +143,7 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setMinimumWidth(sidebarMin);
     sidebar->setMaximumWidth(sidebarMax);
-    fillBackground(sidebar, ui::sidebarBackground());
+    ui::fillBackground(sidebar, ui::sidebarBackground());
     auto* side = new QVBoxLayout(sidebar);
     side->setContentsMargins(0, 12, 0, 6);
     side->setSpacing(0);
@@ -160,10 +153,7 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
     divider_ = new QWidget;
     auto* dividerLayout = new QHBoxLayout(divider_);
     dividerLayout->setContentsMargins(14, 0, 14, 0);
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    fillBackground(line, ui::withAlpha(ui::primary(), 0.12));
-    dividerLayout->addWidget(line);
+    dividerLayout->addWidget(hairline(0.12));
     side->addWidget(divider_);
     lowerList_ = makeList(lowerListOrder());
     lowerList_->setObjectName(QStringLiteral("lowerList"));
@@ -179,7 +169,7 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
 
     auto* detail = new QWidget;
     detail->setObjectName(QStringLiteral("detail"));
-    fillBackground(detail, ui::windowBackground());
+    ui::fillBackground(detail, ui::windowBackground());
     host_ = new QVBoxLayout(detail);
     host_->setContentsMargins(0, 0, 0, 0);
     host_->setSpacing(0);
@@ -289,9 +279,7 @@ void DashboardView::syncPage() {
     if (page_) {
         // The page may be running the handler that switched pages (a help button, a link to
         // another page): it is taken off screen now and deleted once that handler is done.
-        host_->removeWidget(page_);
-        page_->hide();
-        page_->deleteLater();
+        dropLater(host_, page_);
         page_ = nullptr;
     }
     pageTab_ = wanted;

@@ -75,21 +75,19 @@ using LabelPaths = QHash<QString, QString>; // culprit label -> app bundle path
 // Whether a store field would show the same after a set: a setter given such a value announces
 // nothing. Rows and points are compared by what they show, not by their ids, which are made anew
 // for every row; the ids of the rows kept stay as they were.
-template <typename T>
-bool sameShown(const T& a, const T& b) {
+template <typename T> bool sameShown(const T& a, const T& b) {
     return a == b;
 }
 inline bool sameShown(const DashProc& a, const DashProc& b) {
-    return a.pid == b.pid && a.name == b.name && a.owner == b.owner && a.comm == b.comm && a.bytes == b.bytes &&
-           a.canQuit == b.canQuit && a.startTicks == b.startTicks;
+    return a.pid == b.pid && a.name == b.name && a.owner == b.owner && a.comm == b.comm &&
+           a.bytes == b.bytes && a.canQuit == b.canQuit && a.startTicks == b.startTicks;
 }
 inline bool sameShown(const StorageItem& a, const StorageItem& b) {
     return a.category == b.category && a.title == b.title && a.path == b.path && a.bytes == b.bytes &&
            a.lastUsed == b.lastUsed && a.rebuildable == b.rebuildable && a.include == b.include &&
-           a.note == b.note;
+           a.note == b.note && a.kind == b.kind && a.runtimeId == b.runtimeId;
 }
-template <typename T>
-bool sameShown(const QList<T>& a, const QList<T>& b) {
+template <typename T> bool sameShown(const QList<T>& a, const QList<T>& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
         if (!sameShown(a[i], b[i])) return false;
@@ -113,7 +111,9 @@ inline bool sameShown(const std::optional<PendingPlan>& a, const std::optional<P
 
 #define KV_STORE_FIELD(Type, name, Setter, init)                                                             \
 public:                                                                                                      \
-    const Type& name() const { return name##_; }                                                             \
+    const Type& name() const {                                                                               \
+        return name##_;                                                                                      \
+    }                                                                                                        \
     void Setter(const Type& value) {                                                                         \
         if (sameShown(name##_, value)) return;                                                               \
         name##_ = value;                                                                                     \

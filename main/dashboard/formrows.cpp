@@ -50,11 +50,8 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* head = new QLabel(header);
+    QLabel* head = plainTextLabel(header, ui::font(13, QFont::DemiBold), ui::secondary());
     head->setObjectName(QStringLiteral("sectionHeader"));
-    head->setTextFormat(Qt::PlainText);
-    head->setFont(ui::font(13, QFont::DemiBold));
-    ui::setTextColor(head, ui::secondary());
     head->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(head);
     auto* panel = new Card;
@@ -65,15 +62,7 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
 }
 
 void FormSection::addRow(QWidget* row) {
-    if (count_++ > 0) {
-        auto* line = new QFrame;
-        line->setFixedHeight(1);
-        line->setAutoFillBackground(true);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, ui::withAlpha(ui::primary(), 0.08));
-        line->setPalette(palette);
-        rows_->addWidget(line);
-    }
+    if (count_++ > 0) rows_->addWidget(hairline(0.08));
     rows_->addWidget(row);
 }
 

@@ -35,7 +35,7 @@ GuidePage::GuidePage(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* page = makePageScroll(this, QMargins(30, 30, 30, 30), 22).column;
     auto* title = new QLabel(L(QStringLiteral("이용 안내"), QStringLiteral("How to use")));
     title->setObjectName(QStringLiteral("guideTitle"));
-    title->setFont(ui::font(28, QFont::Bold, true));
+    title->setFont(ui::font(28, QFont::Bold));
     ui::setTextColor(title, ui::primary());
     page->addWidget(title);
     page->addLayout(infoGrid(guideItems(), cardMinHeight));

@@ -49,13 +49,8 @@ private:
 };
 
 QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
+    QFrame* line = hairline(0.1);
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // spans the grid, never widens it
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ui::withAlpha(ui::primary(), 0.1));
-    line->setPalette(palette);
     return line;
 }
 
@@ -134,18 +129,14 @@ HistoryView::Delta HistoryView::delta(std::optional<double> before, double to, b
 // The page is made anew when the store's lists change; the old one may be in the middle of a
 // paint or a handler, so it leaves now and is deleted afterwards.
 void HistoryView::rebuild() {
-    if (content_) {
-        column_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
+    if (content_) dropLater(column_, content_);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("historyContent"));
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
     col->addWidget(
-        plainTextLabel(uiText(QStringLiteral("hist.title")), ui::font(26, QFont::Bold, true), ui::primary()));
+        plainTextLabel(uiText(QStringLiteral("hist.title")), ui::font(26, QFont::Bold), ui::primary()));
     auto* logHeading =
         plainTextLabel(L(QStringLiteral("최적화 이력"), QStringLiteral("Optimization history")),
                        ui::font(18, QFont::DemiBold), ui::primary());
@@ -287,7 +278,7 @@ QWidget* HistoryView::logTable() {
             stack->setContentsMargins(0, 14, 0, 14);
             stack->setSpacing(3);
             auto* main = plainTextLabel(
-                cell.main, ui::font(cell.single ? 17 : 18, cell.single ? QFont::DemiBold : QFont::Bold, true),
+                cell.main, ui::font(cell.single ? 17 : 18, cell.single ? QFont::DemiBold : QFont::Bold),
                 cell.color);
             main->setObjectName(QStringLiteral("deltaMain"));
             stack->addWidget(main, 0, Qt::AlignHCenter);

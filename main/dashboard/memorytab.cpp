@@ -9,6 +9,7 @@
 #include "dashboard/groupicon.h"
 #include "dashboard/helpbutton.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/scoregauge.h"
@@ -34,18 +35,9 @@ constexpr int usersWidth = 480;
 constexpr int usersMinWidth = 400;
 constexpr int explanationMaxWidth = 764;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText); // names from the process list are shown as they are
-    label->setText(text);
-    label->setFont(font);
-    ui::setTextColor(label, color);
-    return label;
-}
-
-QLabel* wrappedLabel(const QFont& font, const QColor& color, QWidget* parent = nullptr) {
-    QLabel* label = plainLabel(QString(), font, color, parent);
-    label->setWordWrap(true);
+// Names from the process list are shown as they are.
+QLabel* wrappedLabel(const QFont& font, const QColor& color) {
+    QLabel* label = plainTextLabel(QString(), font, color, true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
@@ -176,17 +168,10 @@ MemoryOverview::MemoryOverview(DashStore* store, std::function<void(int)> onActi
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Where the tab does not fit (a low window), a visible bar says that there is more below.
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = makeScrollArea(this);
     outer->addWidget(scroll_);
-
     auto* column = new QWidget;
-    column->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(36, 0, 36, 24);
     col->setSpacing(0);
@@ -278,7 +263,7 @@ MemoryOverview::MemoryOverview(DashStore* store, std::function<void(int)> onActi
     checked->addStretch(1);
     checked->addWidget(checkedIcon_);
     checked->addWidget(
-        plainLabel(uiText(QStringLiteral("checked")), ui::font(14, QFont::Medium), ui::secondary()));
+        plainTextLabel(uiText(QStringLiteral("checked")), ui::font(14, QFont::Medium), ui::secondary()));
     checked->addStretch(1);
     cardLayout->addWidget(checkedRow_);
     advice_ = wrappedLabel(ui::font(16, QFont::Medium), ui::withAlpha(ui::primary(), 0.85));
@@ -308,9 +293,7 @@ MemoryOverview::MemoryOverview(DashStore* store, std::function<void(int)> onActi
     note_->setObjectName(QStringLiteral("resultNote"));
     col->addWidget(note_);
     col->addSpacerItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
-
-    scroll_->setWidget(column);
-    column->setAutoFillBackground(false);
+    setScrollContent(scroll_, column);
 
     connect(store_, &DashStore::fieldChanged, this, &MemoryOverview::onField);
     connect(store_, &DashStore::updateFinished, this, &MemoryOverview::updateFinished);
@@ -432,12 +415,8 @@ void MemoryOverview::refreshRows() {
     const QList<DashRow>& rows = store_->rows();
     const qsizetype listed = std::min<qsizetype>(rows.size(), listedRows);
     // Rows that are no longer needed go later, never inside a handler that may still run on them.
-    while (rowWidgets_.size() > listed) {
-        MemoryRow* gone = rowWidgets_.takeLast();
-        rowsLayout_->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
+    while (rowWidgets_.size() > listed)
+        dropLater(rowsLayout_, rowWidgets_.takeLast());
     while (rowWidgets_.size() < listed) {
         auto* row = new MemoryRow;
         row->setObjectName(QStringLiteral("memoryRow"));

@@ -2,6 +2,7 @@
 
 #include "core/text/text.h"
 #include "dashboard/memorytab.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/storagetab.h"
 #include "dashboard/style.h"
 
@@ -35,7 +36,7 @@ QList<OverviewTab> overviewTabs() {
 
 TabTitleButton::TabTitleButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
-    setFont(ui::font(28, QFont::Bold, true));
+    setFont(ui::font(28, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::ArrowCursor);
     ui::showFocusRing(this);
@@ -119,12 +120,8 @@ void OverviewView::syncBody(bool animated) {
         if (selected != buttons_[i]->isSelected() || !animated) buttons_[i]->setSelected(selected, animated);
     }
     if (tab.number == shownTab_ && body_) return;
-    if (body_) {
-        // The old body may be the one whose handler led here: it goes once that handler is done.
-        layout_->removeWidget(body_);
-        body_->hide();
-        body_->deleteLater();
-    }
+    // The old body may be the one whose handler led here: it goes once that handler is done.
+    if (body_) dropLater(layout_, body_);
     body_ = tab.make(store_, onAction_);
     shownTab_ = tab.number;
     layout_->addWidget(body_, 1);

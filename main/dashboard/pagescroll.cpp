@@ -5,22 +5,31 @@
 
 namespace kv {
 
-PageScroll makePageScroll(QWidget* page, const QMargins& margins, int spacing) {
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
+QScrollArea* makeScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+void setScrollContent(QScrollArea* scroll, QWidget* content) {
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
+PageScroll makePageScroll(QWidget* page, const QMargins& margins, int spacing) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QScrollArea* scroll = makeScrollArea();
     outer->addWidget(scroll);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margins);
     column->setSpacing(spacing);
-    scroll->setWidget(content);
+    setScrollContent(scroll, content);
     return {scroll, column};
 }
 

@@ -9,6 +9,13 @@ class QWidget;
 
 namespace kv {
 
+// A frameless scroll area that scrolls only vertically (its bar as needed), resizes its content
+// to its width and lets the page's background show through.
+QScrollArea* makeScrollArea(QWidget* parent = nullptr);
+// Puts content into the scroll area, the page's background still showing through it (the scroll
+// area fills whatever it is given).
+void setScrollContent(QScrollArea* scroll, QWidget* content);
+
 struct PageScroll {
     QScrollArea* scroll = nullptr;
     QVBoxLayout* column = nullptr; // the content's layout

@@ -1,6 +1,8 @@
 #include "dashboard/plansheet.h"
 
 #include "core/text/text.h"
+#include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
@@ -23,15 +25,10 @@ constexpr int padding = 36;
 constexpr int cardPadding = 20;
 constexpr int cardRadius = 16;
 
+// Plan lines carry process and file names: never read as markup.
 QLabel* plainLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,
                    bool wrap = true) {
-    auto* label = new QLabel;
-    // Plan lines carry process and file names: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(ui::font(pixelSize, weight, true));
-    label->setWordWrap(wrap);
-    ui::setTextColor(label, color);
+    QLabel* label = plainTextLabel(text, ui::font(pixelSize, weight), color, wrap);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -92,26 +89,18 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
                                : L(QStringLiteral("지금 정리할 것이 없습니다"),
                                    QStringLiteral("Nothing to clean up right now"));
     setWindowTitle(title);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::windowBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::fillBackground(this, ui::windowBackground());
 
     // Everything but the buttons scrolls as one, once the sheet has grown to the window's height:
     // a long plan never hides in a short box of its own, and the answer stays in view.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    scroll_ = new QScrollArea;
+    scroll_ = makeScrollArea();
     scroll_->setObjectName(QStringLiteral("planScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_, 1);
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("planBody"));
-    body_->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(body_);
     stack->setContentsMargins(padding, padding, padding, 0);
     stack->setSpacing(0);
@@ -170,7 +159,7 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         stack->addWidget(warning);
     }
 
-    scroll_->setWidget(body_);
+    setScrollContent(scroll_, body_);
 
     footer_ = new QWidget;
     footer_->setObjectName(QStringLiteral("planButtons"));
@@ -184,8 +173,7 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     // default, and agreeing takes a click on the red button.
     const bool refuseByDefault = work && plan_.permanent;
     if (work) {
-        cancel_ = new QPushButton(uiText(QStringLiteral("plan.cancel")));
-        cancel_->setFont(ui::font(15));
+        cancel_ = borderedButton(uiText(QStringLiteral("plan.cancel")), 15);
         cancel_->setMinimumHeight(prominent->sizeHint().height());
         buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
         prominent->setText(

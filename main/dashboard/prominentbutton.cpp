@@ -1,5 +1,6 @@
 #include "dashboard/prominentbutton.h"
 
+#include "dashboard/spinner.h"
 #include "dashboard/style.h"
 
 #include <QPainter>
@@ -21,14 +22,7 @@ ProminentButton::ProminentButton(QWidget* parent) : QPushButton(parent), tint_(u
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ui::showFocusRing(this); // a ring in the accent colour would vanish on an accent bezel
-    spin_.setStartValue(0.0);
-    spin_.setEndValue(360.0);
-    spin_.setDuration(900);
-    spin_.setLoopCount(-1);
-    connect(&spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        angle_ = value.toReal();
-        update();
-    });
+    setUpSpinnerTurn(spin_, this, angle_);
 }
 
 void ProminentButton::setTint(const QColor& tint) {

@@ -153,7 +153,7 @@ void ScoreGauge::paintEvent(QPaintEvent*) {
     painter.drawEllipse(tip, 4.5, 4.5);
 
     // 4. The centre: number and "/100" on one baseline, the band in words, the reboot note.
-    const QFont numberFont = ui::font(58, QFont::Bold, true);
+    const QFont numberFont = ui::font(58, QFont::Bold);
     const QFont outOfFont = ui::font(15, QFont::Medium);
     const QFont bandFont = ui::font(16, QFont::DemiBold);
     const QFont rebootFont = ui::font(13, QFont::DemiBold);

@@ -43,8 +43,7 @@ QString SettingsView::aboutText() {
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* col = makePageScroll(this, QMargins(30, 30, 30, 30), 22).column;
-    auto* title =
-        plainTextLabel(dashTabTitle(DashTab::settings), ui::font(26, QFont::Bold, true), ui::primary());
+    auto* title = plainTextLabel(dashTabTitle(DashTab::settings), ui::font(26, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     col->addWidget(title);
 
@@ -110,12 +109,9 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     col->addWidget(buildQueue_);
 
     auto* about = new FormSection(uiText(QStringLiteral("set.about")));
-    auto* version = new QLabel(aboutText());
+    QLabel* version = plainTextLabel(aboutText(), ui::font(13), ui::primary());
     version->setObjectName(QStringLiteral("aboutText"));
-    version->setTextFormat(Qt::PlainText);
-    version->setFont(ui::font(13));
     version->setContentsMargins(0, 6, 0, 6);
-    ui::setTextColor(version, ui::primary());
     about->addRow(version);
     col->addWidget(about);
     col->addStretch(1);

@@ -6,16 +6,21 @@
 
 namespace kv {
 
+void setUpSpinnerTurn(QVariantAnimation& turn, QWidget* widget, qreal& angle) {
+    turn.setStartValue(0.0);
+    turn.setEndValue(360.0);
+    turn.setDuration(900);
+    turn.setLoopCount(-1);
+    QObject::connect(&turn, &QVariantAnimation::valueChanged, widget,
+                     [widget, &angle](const QVariant& value) {
+                         angle = value.toReal();
+                         widget->update();
+                     });
+}
+
 Spinner::Spinner(int diameter, QWidget* parent) : QWidget(parent), diameter_(diameter) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    turn_.setStartValue(0.0);
-    turn_.setEndValue(360.0);
-    turn_.setDuration(900);
-    turn_.setLoopCount(-1);
-    connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        angle_ = value.toReal();
-        update();
-    });
+    setUpSpinnerTurn(turn_, this, angle_);
 }
 
 void Spinner::paintEvent(QPaintEvent*) {

@@ -5,6 +5,10 @@
 
 namespace kv {
 
+// The turn of a spinner's arc: once round every 0.9 s without end, angle following it and widget
+// repainted at every step. Started and stopped by its owner.
+void setUpSpinnerTurn(QVariantAnimation& turn, QWidget* widget, qreal& angle);
+
 class Spinner : public QWidget {
     Q_OBJECT
 public:

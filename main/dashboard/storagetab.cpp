@@ -38,13 +38,6 @@ constexpr int sideBlockWidth = 190;
 constexpr int barHeight = 12;
 constexpr qreal minBarFill = 8;
 
-QPushButton* borderedButton(const QString& text, qreal pixelSize) {
-    auto* button = new QPushButton(text);
-    button->setFont(ui::font(pixelSize));
-    button->setAutoDefault(false);
-    return button;
-}
-
 // A one-line title that gives up its middle, not its end, when the row is narrow.
 class MiddleElidedLabel : public QLabel {
 public:
@@ -103,43 +96,6 @@ private:
     double fraction_ = 0;
     QColor color_;
 };
-
-// A card whose content takes its full width and the height its wrapped texts need (the card's
-// own top-left alignment would size the content by its size hint and cut wrapped lines).
-Card* fullWidthCard() {
-    auto* card = new Card;
-    card->body()->setAlignment(Qt::Alignment());
-    return card;
-}
-
-QLabel* safetyBadge(ItemSafety safety) {
-    QString text;
-    QColor color;
-    switch (safety) {
-    case ItemSafety::safe:
-        text = L(QStringLiteral("지워도 안전"), QStringLiteral("Safe"));
-        color = ui::green();
-        break;
-    case ItemSafety::caution:
-        text = L(QStringLiteral("주의"), QStringLiteral("Caution"));
-        color = ui::orange();
-        break;
-    case ItemSafety::viewOnly:
-        text = L(QStringLiteral("보기만"), QStringLiteral("View only"));
-        color = ui::gray();
-        break;
-    }
-    QLabel* badge = plainTextLabel(text, ui::font(11, QFont::DemiBold), color);
-    badge->setObjectName(QStringLiteral("safetyBadge"));
-    const QFontMetrics metrics(badge->font());
-    const int h = metrics.height() + 6;
-    badge->setFixedSize(metrics.horizontalAdvance(text) + 16 + 2, h);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
-                             .arg(ui::withAlpha(color, 0.16).name(QColor::HexArgb))
-                             .arg(h / 2));
-    return badge;
-}
 
 QString moreLine(qsizetype more) {
     const QString n = QString::number(more);
@@ -222,7 +178,7 @@ double freeFraction(double freeBytes, double capacity) {
 
 QString storageAskAIQuestion(const StorageItem& item) {
     const QString t = storageItemTitle(item.title);
-    QString p = item.path;
+    QString p = item.place();
     if (!home.isEmpty()) p.replace(home, QStringLiteral("~"));
     if (isKorean())
         return QStringLiteral("내 맥에 있는 「") + t + QStringLiteral("」(") + p +
@@ -277,7 +233,7 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
     titleRow->addWidget(helpButton(store_, 6));
     titleRow->addStretch(1);
     diskColumn->addLayout(titleRow);
-    diskFree_ = plainTextLabel(QString(), ui::font(44, QFont::Bold, true), ui::green());
+    diskFree_ = plainTextLabel(QString(), ui::font(44, QFont::Bold), ui::green());
     diskFree_->setObjectName(QStringLiteral("diskFree"));
     diskColumn->addWidget(diskFree_);
     capacity_ = plainTextLabel(QString(), ui::font(14), ui::secondary());
@@ -297,14 +253,12 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
                        ui::font(13, QFont::DemiBold), ui::secondary(), true);
     reclaimTitle->setAlignment(Qt::AlignRight | Qt::AlignTop);
     reclaimColumn->addWidget(reclaimTitle);
-    reclaimable_ = plainTextLabel(QString(), ui::font(30, QFont::DemiBold, true), ui::primary());
+    reclaimable_ = plainTextLabel(QString(), ui::font(30, QFont::DemiBold), ui::primary());
     reclaimable_->setObjectName(QStringLiteral("reclaimable"));
     reclaimable_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     reclaimColumn->addWidget(reclaimable_);
     headerRow->addWidget(reclaimBlock, 0, Qt::AlignVCenter);
-    auto* headerCard = fullWidthCard();
-    headerCard->body()->addWidget(header);
-    page->addWidget(headerCard);
+    page->addWidget(fullWidthCard(header));
 
     // The buttons.
     auto* buttons = new QHBoxLayout;
@@ -358,9 +312,8 @@ StorageTab::StorageTab(DashStore* store, DashAction onAction, QWidget* parent)
                          QStringLiteral("Looking for things that are safe to remove. This takes a moment.")),
                        ui::font(13), ui::secondary(), true));
     scanningLayout->addLayout(scanningText, 1);
-    auto* scanningCard = fullWidthCard();
+    Card* scanningCard = fullWidthCard(scanningRow);
     scanningCard->setObjectName(QStringLiteral("scanningCard"));
-    scanningCard->body()->addWidget(scanningRow);
     scanningCard_ = scanningCard;
     page->addWidget(scanningCard_);
 
@@ -481,13 +434,7 @@ void StorageTab::rebuildList() {
     scanningCard_->setVisible(scanning());
     emptyState_->setVisible(!scanning() && listed.isEmpty());
     rowCleanButtons_.clear();
-    while (QLayoutItem* item = groups_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater(); // a row's own button may be the one whose handler led here
-        }
-        delete item;
-    }
+    clearLater(groups_); // a row's own button may be the one whose handler led here
     for (const StorageGroup& group : groupedStorageRows(listed))
         groups_->addWidget(makeGroup(group));
 }

@@ -90,8 +90,7 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
     return out;
 }
 
-QFont font(qreal pixelSize, QFont::Weight weight, bool rounded) {
-    Q_UNUSED(rounded);
+QFont font(qreal pixelSize, QFont::Weight weight) {
     QFont f = QApplication::font();
     f.setPixelSize(qRound(pixelSize));
     f.setWeight(weight);
@@ -104,6 +103,13 @@ void setTextColor(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
+}
+
+void fillBackground(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 // The platform's standard curves: ease-out (0, 0, 0.58, 1) and ease-in-out (0.42, 0, 0.58, 1).

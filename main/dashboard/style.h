@@ -38,12 +38,13 @@ QColor levelColor(Level level);
 QColor withAlpha(QColor color, qreal alpha);
 QColor mix(const QColor& from, const QColor& to, qreal t);
 
-// The system font at a pixel size; weight as QFont::Weight. rounded asks for the rounded design
-// where the font has one (the fonts here have none, so it only keeps the call sites honest).
-QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
+// The system font at a pixel size; weight as QFont::Weight.
+QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Sets a widget's text colour (for labels and buttons drawn by the style).
 void setTextColor(QWidget* widget, const QColor& color);
+// Fills a widget's background with the colour.
+void fillBackground(QWidget* widget, const QColor& color);
 
 QEasingCurve easeOut();
 QEasingCurve easeInOut();

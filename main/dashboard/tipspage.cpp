@@ -220,21 +220,7 @@ void TipsPage::rebuild(bool animated) {
     for (int i = 0; i < tabs_.size(); ++i)
         tabs_[i]->setSelected(i == tab, animated);
     cards_.clear();
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* l = item->layout()) {
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                if (QWidget* w = inner->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete inner;
-            }
-        }
-        delete item;
-    }
+    clearLater(column_);
     if (tab == 0) {
         auto* line = new QLabel(L(QStringLiteral("이 여섯 가지만 지켜도 대부분의 느려짐은 막을 수 있습니다."),
                                   QStringLiteral("These six habits prevent most slowdowns.")));

@@ -28,16 +28,13 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("trashSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L(QStringLiteral("휴지통 정리"), QStringLiteral("Trash")));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::windowBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::fillBackground(this, ui::windowBackground());
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(30, 30, 30, 30);
     stack->setSpacing(18);
     QLabel* title = centredLabel(L(QStringLiteral("휴지통 정리"), QStringLiteral("Trash")),
-                                 ui::font(20, QFont::Bold, true), ui::primary());
+                                 ui::font(20, QFont::Bold), ui::primary());
     title->setObjectName(QStringLiteral("title"));
     stack->addWidget(title);
 
@@ -53,7 +50,7 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
     spinnerBox->setFixedHeight(48);
     value_->addWidget(spinnerBox);
-    size_ = centredLabel(QString(), ui::font(40, QFont::Bold, true), ui::primary());
+    size_ = centredLabel(QString(), ui::font(40, QFont::Bold), ui::primary());
     size_->setObjectName(QStringLiteral("trashSize"));
     value_->addWidget(size_);
     sizeBlock->addWidget(value_);
@@ -62,10 +59,8 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    open_ = new QPushButton(L(QStringLiteral("휴지통 열기"), QStringLiteral("Open Trash")));
+    open_ = borderedButton(L(QStringLiteral("휴지통 열기"), QStringLiteral("Open Trash")), 15);
     open_->setObjectName(QStringLiteral("openTrash"));
-    open_->setFont(ui::font(15));
-    open_->setAutoDefault(false);
     empty_ = new ProminentButton;
     empty_->setObjectName(QStringLiteral("emptyTrash"));
     empty_->setText(L(QStringLiteral("휴지통 비우기"), QStringLiteral("Empty Trash")));
@@ -144,7 +139,7 @@ void TrashSheet::refresh() {
             size_->setFont(ui::font(17, QFont::DemiBold));
             size_->setText(L(QStringLiteral("크기를 재지 못했습니다"), QStringLiteral("Could not measure")));
         } else {
-            size_->setFont(ui::font(40, QFont::Bold, true));
+            size_->setFont(ui::font(40, QFont::Bold));
             size_->setText(sizeTextFor(*bytes_));
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/appimage.h"
 
 #include "platform/desktopentry.h"
+#include "platform/rawtext.h"
 #include "platform/readfile.h"
 #include "platform/uniquefd.h"
 
@@ -107,12 +108,6 @@ QString resolvedFile(const Listing& listing, QString path, qint64 maxBytes) {
         if (path.isEmpty()) return {};
     }
     return {};
-}
-
-bool codePointLess(const QString& a, const QString& b) {
-    const QList<uint> x = a.toUcs4();
-    const QList<uint> y = b.toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
 // unsquashfs gives the extracted folders the image's modes; ours again, so we can read and

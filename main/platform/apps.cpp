@@ -116,42 +116,6 @@ bool isSharedFolder(const QString& dir) {
     return fileNameOf(dir).contains(QLatin1String("-linux-gnu"));
 }
 
-// Exec= split into words as the desktop entry format quotes them, field codes dropped.
-QStringList execWords(const QString& exec) {
-    QStringList words;
-    QString word;
-    bool quoted = false;
-    bool any = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted) {
-            if (c == u'\\' && i + 1 < exec.size()) {
-                word += exec[++i];
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                word += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-            any = true;
-        } else if (c == u' ' || c == u'\t') {
-            if (any || !word.isEmpty()) words << word;
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-        }
-    }
-    if (any || !word.isEmpty()) words << word;
-    QStringList kept;
-    for (const QString& w : std::as_const(words)) {
-        if (w.size() == 2 && w[0] == u'%') continue; // %f %U %i %c %k ...
-        kept << w;
-    }
-    return kept;
-}
-
 struct Entry {
     QString id;
     QString name;
@@ -169,41 +133,18 @@ struct Entry {
 Entry readEntry(const QString& path) {
     Entry e;
     e.path = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return e;
-    const QByteArray text = file.read(256 * 1024);
-    bool inMain = false;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        if (line.startsWith('[')) {
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMain) continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0) continue;
-        const QByteArray key = line.left(eq).trimmed();
-        const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
-        if (key == "Type")
-            e.application = value == QLatin1String("Application");
-        else if (key == "Name")
-            e.name = value;
-        else if (key == "Icon")
-            e.icon = value;
-        else if (key == "Exec")
-            e.exec = value;
-        else if (key == "X-Flatpak")
-            e.flatpak = value;
-        else if (key == "X-SnapInstanceName")
-            e.snap = value;
-        else if (key == "Hidden")
-            e.hidden = value == QLatin1String("true");
-        else if (key == "NoDisplay")
-            e.noDisplay = value == QLatin1String("true");
-        else if (key == "Categories")
-            e.settings = desktopList(value).contains(QLatin1String("Settings"));
-    }
+    const std::optional<DesktopKeys> keys = readDesktopEntry(path, true);
+    if (!keys) return e;
+    const auto value = [&keys](const char* key) { return keys->value(QLatin1String(key)); };
+    e.application = value("Type") == QLatin1String("Application");
+    e.name = value("Name");
+    e.icon = value("Icon");
+    e.exec = value("Exec");
+    e.flatpak = value("X-Flatpak");
+    e.snap = value("X-SnapInstanceName");
+    e.hidden = value("Hidden") == QLatin1String("true");
+    e.noDisplay = value("NoDisplay") == QLatin1String("true");
+    e.settings = desktopList(value("Categories")).contains(QLatin1String("Settings"));
     return e;
 }
 
@@ -308,11 +249,7 @@ std::unique_ptr<Index> buildIndex() {
             seenIds.insert(id);
             const Entry e = readEntry(path);
             if (!e.application || e.hidden || e.noDisplay || e.name.isEmpty() || e.exec.isEmpty()) continue;
-            QStringList words = execWords(e.exec);
-            while (!words.isEmpty() && (fileNameOf(words.first()) == QLatin1String("env") ||
-                                        (words.first().contains(QLatin1Char('=')) &&
-                                         !words.first().startsWith(QLatin1Char('/')))))
-                words.removeFirst();
+            const QStringList words = execCommand(e.exec);
             if (words.isEmpty()) continue;
             DesktopApp app;
             app.id = id;

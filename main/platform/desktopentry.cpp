@@ -90,15 +90,21 @@ std::optional<DesktopKeys> readDesktopEntry(const QString& path, bool followLink
     return parseDesktopEntry(*text);
 }
 
-QString execProgram(const QString& exec) {
-    const QStringList words = execWordsOf(exec);
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString& w = words[i];
-        if (w == QLatin1String("env") || w == QLatin1String("/usr/bin/env")) continue;
-        if (i > 0 && w.contains(u'=') && !w.startsWith(u'/')) continue; // after env: VAR=value
-        return w;
+QStringList execCommand(const QString& exec) {
+    QStringList words;
+    for (const QString& w : execWordsOf(exec)) {
+        if (w.size() == 2 && w[0] == u'%') continue; // %f %U %i %c %k ...
+        const bool env = w == QLatin1String("env") || w.endsWith(QLatin1String("/env"));
+        const bool assignment = w.contains(u'=') && !w.startsWith(u'/'); // VAR=value
+        if (words.isEmpty() && (env || assignment)) continue;
+        words << w;
     }
-    return {};
+    return words;
+}
+
+QString execProgram(const QString& exec) {
+    const QStringList words = execCommand(exec);
+    return words.isEmpty() ? QString() : words.first();
 }
 
 QStringList desktopList(const QString& value) {

@@ -1,7 +1,7 @@
 #pragma once
-// Desktop entry files (.desktop) and hicolor icons as the uninstaller reads them for Flatpak apps
-// and AppImages: the keys of the [Desktop Entry] group, the program an Exec line starts, and an
-// icon's files in one theme folder.
+// Desktop entry files (.desktop) and hicolor icons, as the index of installed apps and the
+// uninstaller's Flatpak apps and AppImages read them: the keys of the [Desktop Entry] group, the
+// command an Exec line runs, and an icon's files in one theme folder.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -22,8 +22,11 @@ DesktopKeys parseKeyFileGroup(const QByteArray& text, const QString& group);
 // maxDesktopEntryBytes (a link is refused too unless followLinks).
 std::optional<DesktopKeys> readDesktopEntry(const QString& path, bool followLinks);
 
-// The program an Exec value starts: its first word with the entry format's quoting undone, after
-// any "env" and VAR=value words; empty when there is none.
+// The command an Exec value runs: its words with the entry format's quoting undone, the field
+// codes (%f, %U, ...) left out and any leading env and VAR=value words too, so the program comes
+// first.
+QStringList execCommand(const QString& exec);
+// The program an Exec value starts: the first word of execCommand; empty when there is none.
 QString execProgram(const QString& exec);
 // A list value such as Categories: its parts, empty ones dropped.
 QStringList desktopList(const QString& value);

@@ -1,6 +1,7 @@
 #include "platform/flatpak.h"
 
 #include "platform/desktopentry.h"
+#include "platform/rawtext.h"
 #include "platform/readfile.h"
 
 #include <QDir>
@@ -26,12 +27,6 @@ std::optional<QDateTime> madeAt(const QString& path) {
     if (!date.isValid()) date = info.fileTime(QFileDevice::FileModificationTime);
     if (!date.isValid()) return std::nullopt;
     return date;
-}
-
-bool codePointLess(const QString& a, const QString& b) {
-    const QList<uint> x = a.toUcs4();
-    const QList<uint> y = b.toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
 // A release's time for choosing the newest: its timestamp, else its date; -1 when it has neither.

@@ -1,5 +1,8 @@
 #include "platform/rawtext.h"
 
+#include <QList>
+#include <algorithm>
+
 namespace kv::platform {
 namespace {
 
@@ -54,6 +57,12 @@ QString textOfBytes(QByteArrayView bytes) {
         i = run;
     }
     return out;
+}
+
+bool codePointLess(const QString& a, const QString& b) {
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
 } // namespace kv::platform

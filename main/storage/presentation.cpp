@@ -70,8 +70,8 @@ QString storageItemTitle(const QString& title) {
 }
 
 std::optional<ItemExplanation> storageItemExplanation(const StorageItem& item) {
+    if (!item.isFilePath()) return std::nullopt;
     const QString& path = item.path;
-    if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
     if (isModelFolder(path))
         return ItemExplanation{
             ItemSafety::viewOnly,

@@ -203,8 +203,9 @@ void unavailableSimulators(Scan& s) {
     s.add(catSimulators,
           QStringLiteral("쓸 수 없게 된 시뮬레이터 ") + QString::number(s.unavailable.size()) +
               QStringLiteral("개"),
-          QStringLiteral("simctl:unavailable"), s.now, true, false,
+          QString(), s.now, true, false,
           QStringLiteral("「시뮬레이터 끄기·정리」에서 지움 (xcrun simctl delete unavailable)"));
+    s.items.last().kind = StorageKind::unavailableSimulators;
 }
 
 void oldSimulators(Scan& s) {
@@ -248,11 +249,13 @@ void simulatorRuntimes(Scan& s) {
         const QString platform =
             platformValue.isString() ? platformValue.toString().split(QLatin1Char('.')).last() : QString();
         const QString id = it.key();
-        s.add(catRuntimes, QStringLiteral("런타임 ") + platform + QLatin1Char(' ') + version,
-              QStringLiteral("simctl:runtime:") + id, s.now, true, false,
+        s.add(catRuntimes, QStringLiteral("런타임 ") + platform + QLatin1Char(' ') + version, QString(),
+              s.now, true, false,
               QStringLiteral("옛 판이면 목록만 (xcrun simctl runtime delete ") + id.left(8) +
                   QStringLiteral("…)"),
               size.toDouble());
+        s.items.last().kind = StorageKind::simulatorRuntime;
+        s.items.last().runtimeId = id;
     }
 }
 
@@ -565,7 +568,7 @@ void sizeItems(Scan& s) {
     for (auto it = sizes.constBegin(); it != sizes.constEnd(); ++it)
         s.items[it.key()].bytes = it.value();
     for (StorageItem& item : s.items) {
-        if (item.path == QLatin1String("simctl:unavailable")) {
+        if (item.kind == StorageKind::unavailableSimulators) {
             double sum = 0;
             for (const QString& id : std::as_const(s.unavailable))
                 sum = addDeviceSize(sum, id);

@@ -9,6 +9,7 @@
 #include "platform/apps.h"
 #include "platform/flatpak.h"
 #include "platform/procfs.h"
+#include "platform/rawtext.h"
 #include "uninstaller/bundleinfo.h"
 #include "uninstaller/leftovers.h"
 
@@ -45,10 +46,9 @@ QString infoString(const InfoStrings& info, const char* key, const QString& fall
 }
 
 // Code-point order of the composed names (QString's own order compares UTF-16 units).
-bool codePointLess(const QString& a, const QString& b) {
-    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+bool composedLess(const QString& a, const QString& b) {
+    return platform::codePointLess(a.normalized(QString::NormalizationForm_C),
+                                   b.normalized(QString::NormalizationForm_C));
 }
 
 // The "capitalized" form: the first letter of every word upper-case, the rest lower-case.
@@ -106,7 +106,7 @@ std::optional<AppRec> readApp(const QString& folder, const QString& entry, const
     AppRec app;
     app.bid = infoString(*info, "CFBundleIdentifier");
     if (app.bid.isEmpty()) return std::nullopt;
-    if (app.bid.startsWith(QStringLiteral("com.apple.")) || path == ownBundle) return std::nullopt;
+    if (isSystemAppId(app.bid) || path == ownBundle) return std::nullopt;
     app.path = path;
     if (info->contains(QStringLiteral("CFBundleDisplayName")))
         app.name = infoString(*info, "CFBundleDisplayName");
@@ -270,6 +270,10 @@ QString systemApplicationsDir() {
     return appsDirValue;
 }
 
+bool isSystemAppId(const QString& bid) {
+    return bid.startsWith(QStringLiteral("com.apple."));
+}
+
 void setSystemApplicationsDir(const QString& dir) {
     QMutexLocker lock(&appsDirMutex);
     appsDirValue = dir;
@@ -363,7 +367,7 @@ QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
     for (const QString& folder : appImageFolders()) {
         QStringList entries = QDir(folder).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        std::sort(entries.begin(), entries.end(), codePointLess);
+        std::sort(entries.begin(), entries.end(), composedLess);
         const bool bundles = bundleFolders.contains(folder);
         for (const QString& entry : std::as_const(entries)) {
             std::optional<AppRec> app;
@@ -378,8 +382,7 @@ QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
     const QString ownFlatpak = qEnvironmentVariable("FLATPAK_ID");
     for (const bool systemWide : {false, true})
         for (const platform::FlatpakApp& flatpak : platform::flatpakApps(flatpakInstallation(systemWide)))
-            if (isSafeBundleId(flatpak.id) && flatpak.id != ownFlatpak &&
-                !flatpak.id.startsWith(QStringLiteral("com.apple.")))
+            if (isSafeBundleId(flatpak.id) && flatpak.id != ownFlatpak && !isSystemAppId(flatpak.id))
                 apps.append(flatpakRecord(flatpak, systemWide, runningPaths));
     // du is the slow part: one iteration per app, each writing only its own record.
     QtConcurrent::blockingMap(apps, [](AppRec& app) { app.bytes = duSize(app.path); });

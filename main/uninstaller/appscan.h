@@ -45,6 +45,9 @@ struct AppRec {
     QString lastUsedExplanation(bool shortForm) const;
 };
 
+// The system's own apps (an identifier beginning with "com.apple."): never listed, never removed.
+bool isSystemAppId(const QString& bid);
+
 // The list of the last finished scan of this run; absent until one finishes. Main thread only.
 std::optional<QList<AppRec>>& cachedAppList();
 

@@ -312,20 +312,17 @@ bool mayUninstall(const AppRec& app) {
     case AppKind::bundle:
         break;
     }
-    return app.path.endsWith(QStringLiteral(".app")) && isRemovableBundlePath(app.path) &&
-           !app.bid.startsWith(QStringLiteral("com.apple."));
+    return isRemovableBundlePath(app.path) && !isSystemAppId(app.bid);
 }
 
 bool isRemovableBundlePath(const QString& path) {
     if (!path.endsWith(QStringLiteral(".app"))) return false;
     const QString name = QFileInfo(path).fileName();
     if (name == QStringLiteral(".app") || name.isEmpty()) return false;
-    for (const QString& folder : applicationsFolders()) {
-        if (path != folder + QLatin1Char('/') + name) continue;
-        const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
-        const QString resolvedParent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-        if (!resolvedFolder.isEmpty() && resolvedFolder == resolvedParent) return true;
-    }
+    // The bundle itself lies in the folder: a link named like a bundle leads to another app, whose
+    // processes would be asked to quit while only the link went to the Trash.
+    for (const QString& folder : applicationsFolders())
+        if (path == folder + QLatin1Char('/') + name && liesDirectlyIn(path, folder, name)) return true;
     return false;
 }
 
@@ -405,6 +402,18 @@ std::optional<QString> uninstallFlatpak(const UninstallRequest& request) {
 
 UninstallOutcome performUninstall(const UninstallRequest& request, int waitSteps, int stepMs) {
     const QString& name = request.name;
+    const QString notMoved =
+        L(QStringLiteral("앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. "
+                         "「폴더에서 보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
+          QStringLiteral("Could not move the app to the Trash. It may need admin rights. Use \"Show "
+                         "in Folder\" to move it yourself. No settings files were touched."));
+    const bool flatpak = request.kind == AppKind::flatpak;
+    const auto inItsPlace = [&request] {
+        return request.kind == AppKind::appImage ? isRemovableAppImagePath(request.path)
+                                                 : isRemovableBundlePath(request.path);
+    };
+    // What could not be moved is not asked to quit either.
+    if (!flatpak && !inItsPlace()) return {false, notMoved};
     // Only this copy's processes: another copy with the same identifier keeps running.
     // Each look at /proc is kept until the next one: nothing running costs a single walk.
     const AppProcesses running = appProcesses(request);
@@ -424,20 +433,10 @@ UninstallOutcome performUninstall(const UninstallRequest& request, int waitSteps
                   localizedFormat(QStringLiteral("\"%@\" is still running, so nothing was removed. Quit "
                                                  "it and try again."),
                                   name))};
-    const bool flatpak = request.kind == AppKind::flatpak;
     if (flatpak) {
         if (const std::optional<QString> failure = uninstallFlatpak(request)) return {false, *failure};
-    } else {
-        const bool removable = request.kind == AppKind::appImage ? isRemovableAppImagePath(request.path)
-                                                                 : isRemovableBundlePath(request.path);
-        if (!removable || !platform::moveToTrash(request.path).ok())
-            return {
-                false,
-                L(QStringLiteral(
-                      "앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. "
-                      "「폴더에서 보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
-                  QStringLiteral("Could not move the app to the Trash. It may need admin rights. Use \"Show "
-                                 "in Folder\" to move it yourself. No settings files were touched."))};
+    } else if (!inItsPlace() || !platform::moveToTrash(request.path).ok()) {
+        return {false, notMoved};
     }
     int failures = 0;
     for (const LeftRec& rec : request.picked) {

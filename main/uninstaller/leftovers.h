@@ -29,7 +29,8 @@ QList<LeftRec> findLeftovers(const QString& bid);
 // Whether path is one of bid's leftover places: directly in its place folder under
 // home/Library with exactly the derived name, also once links are resolved.
 bool isLeftoverPathOf(const QString& path, const QString& bid);
-// Whether path names a bundle (".app") directly inside one of the Applications folders.
+// Whether path names a bundle (".app") directly inside one of the Applications folders, the
+// bundle itself and not a link to one elsewhere.
 bool isRemovableBundlePath(const QString& path);
 // Whether path names an AppImage file (not a link) directly inside one of the AppImage folders.
 bool isRemovableAppImagePath(const QString& path);

@@ -9,6 +9,7 @@
 #include "dashboard/dashhooks.h"
 #include "dashboard/helpbutton.h"
 #include "dashboard/pageparts.h"
+#include "dashboard/pagescroll.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/reveal.h"
@@ -201,31 +202,12 @@ private:
     const UninstallView* page_;
 };
 
-// A pill-shaped tag ("Safe", "Caution") in its colour.
-QLabel* badge(const QString& text, const QColor& color) {
-    QLabel* b = label(text, 11, color, QFont::DemiBold);
-    const QColor fill = ui::withAlpha(color, 0.16);
-    b->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 3px 8px; }")
-                         .arg(fill.name(QColor::HexArgb)));
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return b;
-}
-
-// A card whose content takes its full width (the texts wrap at the card's edge, totals sit right).
-Card* fullWidthCard(QWidget* body) {
-    auto* card = new Card;
-    card->body()->setAlignment(Qt::Alignment());
-    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    card->body()->addWidget(body);
-    return card;
-}
-
-QPushButton* borderedButton(const QString& text) {
-    auto* b = new QPushButton(text);
-    b->setFont(ui::font(15));
-    b->setMinimumHeight(34);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
+// The detail pane's bordered buttons beside Delete (Show in Folder, Ask AI).
+QPushButton* detailButton(const QString& text) {
+    QPushButton* button = borderedButton(text, 15);
+    button->setMinimumHeight(34);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 } // namespace
@@ -257,12 +239,8 @@ UninstallView::UninstallView(DashStore* store, QWidget* parent) : QWidget(parent
     divider->setFixedWidth(1);
     divider->setStyleSheet(QStringLiteral("QFrame { background: rgba(128,128,128,0.3); border: none; }"));
     split->addWidget(divider);
-    detailScroll_ = new QScrollArea;
-    detailScroll_->setWidgetResizable(true);
-    detailScroll_->setFrameShape(QFrame::NoFrame);
-    detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detailScroll_ = makeScrollArea();
     detailScroll_->setMinimumHeight(120);
-    detailScroll_->viewport()->setAutoFillBackground(false);
     auto* detailHolder = new QWidget;
     auto* detailLayout = new QVBoxLayout(detailHolder);
     detailLayout->setContentsMargins(14, 0, 0, 0);
@@ -704,11 +682,10 @@ void UninstallView::rebuildDetail() {
         content = buildDetail(*app);
     }
     const int scroll = detailScroll_->verticalScrollBar() ? detailScroll_->verticalScrollBar()->value() : 0;
-    content->setAutoFillBackground(false);
     // Later, not now: the old pane's Delete button may be the one whose click is being handled
     // (a scan can finish while its confirmation is open).
     if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
-    detailScroll_->setWidget(content);
+    setScrollContent(detailScroll_, content);
     detailScroll_->verticalScrollBar()->setValue(scroll);
     updateDeleteButton();
 }
@@ -772,12 +749,12 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     connect(deleteButton_, &QPushButton::clicked, this, &UninstallView::confirmUninstall);
     buttons->addWidget(deleteButton_);
     QPushButton* finder =
-        borderedButton(L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")));
+        detailButton(L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")));
     // Shown selected in its folder; the bundle itself is never opened.
     const QString bundle = app.path;
     connect(finder, &QPushButton::clicked, this, [bundle] { revealInFileManager(bundle); });
     buttons->addWidget(finder);
-    QPushButton* ai = borderedButton(L(QStringLiteral("AI 상담"), QStringLiteral("Ask AI")));
+    QPushButton* ai = detailButton(L(QStringLiteral("AI 상담"), QStringLiteral("Ask AI")));
     connect(ai, &QPushButton::clicked, this, &UninstallView::askAI);
     buttons->addWidget(ai);
     busyIndicator_ = new Spinner(20);
@@ -888,9 +865,7 @@ QWidget* UninstallView::buildLeftovers() {
             auto* titleRow = new QHBoxLayout;
             titleRow->setSpacing(8);
             titleRow->addWidget(label(rec.label, 14, ui::primary(), QFont::Medium));
-            titleRow->addWidget(
-                rec.risky ? badge(L(QStringLiteral("주의"), QStringLiteral("Caution")), ui::orange())
-                          : badge(L(QStringLiteral("지워도 안전"), QStringLiteral("Safe")), ui::green()));
+            titleRow->addWidget(safetyBadge(rec.risky ? ItemSafety::caution : ItemSafety::safe));
             titleRow->addStretch(1);
             texts->addLayout(titleRow);
             texts->addWidget(para(rec.why, 12, ui::secondary(), QFont::Normal));

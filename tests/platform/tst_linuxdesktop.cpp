@@ -173,6 +173,63 @@ private slots:
         QCOMPARE(kv::platform::appForExecutable("/opt/blender/blender")->name, QStringLiteral("Blender"));
     }
 
+    // The values as the entry format has them: escapes undone, the first of two equal keys, the
+    // keys of the [Desktop Entry] group only, quoted words kept whole.
+    void entryValues_data() {
+        QTest::addColumn<QByteArray>("entry"); // after "[Desktop Entry]\nType=Application\n"
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QString>("name"); // empty: no app
+        QTest::newRow("an escaped blank")
+            << QByteArray("Name=My\\sEditor\nExec=/opt/editor/editor %f\n") << "/opt/editor/editor"
+            << "My Editor";
+        QTest::newRow("the first of two names")
+            << QByteArray("Name=First\nExec=/opt/editor/editor\nName=Second\n") << "/opt/editor/editor"
+            << "First";
+        QTest::newRow("a name only in an action")
+            << QByteArray("Exec=/opt/editor/editor\n[Desktop Action new]\nName=New\n") << "/opt/editor/editor"
+            << "";
+        QTest::newRow("a quoted program with a blank")
+            << QByteArray("Name=Spaced\nExec=env A=1 \"/opt/my editor/editor\" %U\n")
+            << "/opt/my editor/editor"
+            << "Spaced";
+    }
+    void entryValues() {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, exe);
+        QFETCH(QString, name);
+        QVERIFY(kt::writeFile(desktop_->root() + exe, "x"));
+        QVERIFY(kt::writeFile(desktop_->root() + "/usr/share/applications/editor.desktop",
+                              "[Desktop Entry]\nType=Application\n" + entry));
+        const auto app = kv::platform::appForExecutable(exe);
+        QCOMPARE(app ? app->name : QString(), name);
+    }
+
+    // An entry that is a FIFO, a link to /dev/zero, a folder or far too large holds nothing up:
+    // it names no app and the others are found.
+    void hostileEntriesArePassedOver_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("huge") << "huge";
+    }
+    void hostileEntriesArePassedOver() {
+        QFETCH(QString, kind);
+        const QString entry = desktop_->root() + "/usr/share/applications/aaa.desktop";
+        QVERIFY(kt::writeFile(desktop_->root() + "/opt/huge/huge", "x"));
+        if (kind == "huge")
+            QVERIFY(
+                kt::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Huge\nExec=/opt/huge/huge\n#" +
+                                         QByteArray(1024 * 1024, 'x') + "\n"));
+        else
+            QVERIFY(kt::makeHostileEntry(entry, kind));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!kv::platform::appForExecutable("/opt/huge/huge"));
+        QCOMPARE(kv::platform::appForExecutable("/usr/bin/firefox")->name, QStringLiteral("Firefox"));
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
     void interpreterNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("interpreter");

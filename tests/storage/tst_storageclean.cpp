@@ -36,6 +36,14 @@ StorageItem chosen(const QString& path, double bytes, const QString& title = QSt
         kv::resolvedPath(path)};
 }
 
+// A row the simulator tool deletes, chosen, its path naming a file all the same.
+StorageItem simulatorToolItem(kv::StorageKind kind, const QString& path) {
+    StorageItem item = chosen(path, 10);
+    item.kind = kind;
+    item.runtimeId = QStringLiteral("ABC");
+    return item;
+}
+
 QString readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -189,8 +197,8 @@ private slots:
         QCOMPARE(readAll(original), QStringLiteral("installer bytes"));
     }
 
-    // Never moved and never counted: list-only items, pseudo paths and protected paths, also
-    // when a link leads into a protected folder.
+    // Never moved and never counted: list-only items, what the simulator tool deletes and protected paths,
+    // also when a link leads into a protected folder.
     void protectedAndListOnlyStay() {
         kt::TempHome home;
         kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("ko"));
@@ -202,14 +210,15 @@ private slots:
         QVERIFY(QFile::link(home.file("Documents/work"), home.file("Developer/work")));
         StorageItem listed = chosen(home.file("Library/Caches/listed"), 10);
         listed.include = false;
-        const QList<StorageItem> items = {chosen(home.path(), 10),
-                                          chosen(home.file("Documents/work"), 10),
-                                          chosen(home.file("Developer/p/.git/objects"), 10),
-                                          chosen(home.file("Developer/p/.git"), 10),
-                                          chosen(home.file("Developer/work/report.txt"), 10),
-                                          chosen(QStringLiteral("simctl:unavailable"), 10),
-                                          chosen(QStringLiteral("simctl:runtime:ABC"), 10),
-                                          listed};
+        const QList<StorageItem> items = {
+            chosen(home.path(), 10),
+            chosen(home.file("Documents/work"), 10),
+            chosen(home.file("Developer/p/.git/objects"), 10),
+            chosen(home.file("Developer/p/.git"), 10),
+            chosen(home.file("Developer/work/report.txt"), 10),
+            simulatorToolItem(kv::StorageKind::unavailableSimulators, home.file("Library/Caches/listed")),
+            simulatorToolItem(kv::StorageKind::simulatorRuntime, home.file("Library/Caches/listed")),
+            listed};
         QCOMPARE(kv::Storage::clean(items), QStringLiteral("휴지통으로 옮김 0개 (0KB)"));
         QVERIFY(QFileInfo::exists(home.file("Documents/work/report.txt")));
         QVERIFY(QFileInfo::exists(home.file("Developer/p/.git/objects/pack")));
@@ -225,7 +234,7 @@ private slots:
         QTest::addColumn<TrashCheck>("check");
         QTest::newRow("a chosen cache in the home") << "cache" << TrashCheck::allowed;
         QTest::newRow("not chosen") << "unchosen" << TrashCheck::refused;
-        QTest::newRow("a pseudo path") << "pseudo" << TrashCheck::refused;
+        QTest::newRow("what the simulator tool deletes") << "simulators" << TrashCheck::refused;
         QTest::newRow("a model folder, even chosen") << "model" << TrashCheck::refused;
         QTest::newRow("outside the home") << "outside" << TrashCheck::refused;
         QTest::newRow("through a folder linked out of the home") << "linkedOut" << TrashCheck::refused;
@@ -255,7 +264,7 @@ private slots:
         QVERIFY(kt::writeFile(path + "/blob", "data"));
         StorageItem item = chosen(path, 4);
         if (kind == u"unchosen") item.include = false;
-        if (kind == u"pseudo") item.path = QStringLiteral("simctl:unavailable");
+        if (kind == u"simulators") item.kind = kv::StorageKind::unavailableSimulators;
         if (kind == u"unscanned") item.realPath.clear();
         // A project folder that also holds a "pip", never scanned.
         const QString other = home.file("Developer/web");

@@ -84,12 +84,12 @@ private slots:
     }
 
     void explanation_data() {
-        QTest::addColumn<QString>("path"); // relative to home unless it starts with "/" or "simctl"
+        QTest::addColumn<QString>("path"); // relative to home unless it starts with "/"; empty: no file
         QTest::addColumn<bool>("include");
         QTest::addColumn<bool>("explained");
         QTest::addColumn<ItemSafety>("safety");
         QTest::addColumn<QString>("startsWith"); // of the English sentence
-        QTest::newRow("pseudo path") << "simctl:unavailable" << true << false << ItemSafety::safe << "";
+        QTest::newRow("what the simulator tool deletes") << "" << true << false << ItemSafety::safe << "";
         QTest::newRow("model folder, list only")
             << ".ollama/models" << false << true << ItemSafety::viewOnly << "Large and slow";
         QTest::newRow("hugging face")
@@ -122,8 +122,9 @@ private slots:
         QFETCH(ItemSafety, safety);
         QFETCH(QString, startsWith);
         kt::TempHome home;
-        const QString full = path.startsWith('/') || path.startsWith("simctl") ? path : home.file(path);
-        const StorageItem item{"c", "t", full, 1, 0, true, include, "n"};
+        const QString full = path.isEmpty() || path.startsWith('/') ? path : home.file(path);
+        StorageItem item{"c", "t", full, 1, 0, true, include, "n"};
+        if (path.isEmpty()) item.kind = kv::StorageKind::unavailableSimulators;
         setLanguage("en");
         const auto english = kv::storageItemExplanation(item);
         QCOMPARE(english.has_value(), explained);

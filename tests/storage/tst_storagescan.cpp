@@ -643,11 +643,13 @@ private slots:
             return;
         }
         const StorageItem unavailable = byTitle.value("쓸 수 없게 된 시뮬레이터 2개");
-        QCOMPARE(unavailable.path, QStringLiteral("simctl:unavailable"));
+        QCOMPARE(unavailable.kind, kv::StorageKind::unavailableSimulators);
+        QCOMPARE(unavailable.place(), QStringLiteral("simctl:unavailable"));
         QVERIFY(unavailable.bytes >= 110 * kst::mib);
         QVERIFY(!unavailable.include);
         const StorageItem runtime = byTitle.value("런타임 iphonesimulator 17.2");
-        QCOMPARE(runtime.path, QStringLiteral("simctl:runtime:AAAABBBB-1111"));
+        QCOMPARE(runtime.kind, kv::StorageKind::simulatorRuntime);
+        QCOMPARE(runtime.place(), QStringLiteral("simctl:runtime:AAAABBBB-1111"));
         QCOMPARE(runtime.bytes, 8000000000.0);
         QCOMPARE(runtime.note, QStringLiteral("옛 판이면 목록만 (xcrun simctl runtime delete AAAABBBB…)"));
         QVERIFY(byTitle.contains("런타임  ?"));

@@ -156,6 +156,63 @@ private slots:
         QVERIFY(QFileInfo::exists(lib("Caches/com.foo.app/c")));
     }
 
+    // The checks the page makes before it asks: a bundle of another maker, directly in one of the
+    // two folders, the bundle itself and not a link to one.
+    void onlyABundleInItsFoldersMayGo_data() {
+        QTest::addColumn<QString>("path"); // in the test home
+        QTest::addColumn<QString>("bid");
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("in the system folder") << "SysApps/Foo.app"
+                                              << "com.foo.app" << true;
+        QTest::newRow("in ~/Applications") << "Applications/Foo.app"
+                                           << "com.foo.app" << true;
+        QTest::newRow("one of the system's own") << "SysApps/Calc.app"
+                                                 << "com.apple.calculator" << false;
+        QTest::newRow("elsewhere") << "Desktop/Foo.app"
+                                   << "com.foo.app" << false;
+        QTest::newRow("in a subfolder") << "SysApps/Tools/Foo.app"
+                                        << "com.foo.app" << false;
+        QTest::newRow("no .app") << "SysApps/Foo"
+                                 << "com.foo.app" << false;
+        QTest::newRow("a link to a bundle elsewhere") << "Applications/Link.app"
+                                                      << "com.foo.app" << false;
+    }
+    void onlyABundleInItsFoldersMayGo() {
+        QFETCH(QString, path);
+        QFETCH(QString, bid);
+        QFETCH(bool, removable);
+        QVERIFY(ut::makeBundle(home->file("Desktop/Real.app"), bid));
+        QVERIFY(QDir().mkpath(user()));
+        QVERIFY(QFile::link(home->file("Desktop/Real.app"), user() + "/Link.app"));
+        if (!path.endsWith("Link.app")) QVERIFY(ut::makeBundle(home->file(path), bid));
+        kv::AppRec app;
+        app.path = home->file(path);
+        app.bid = bid;
+        app.name = "Foo";
+        QCOMPARE(kv::mayUninstall(app), removable);
+    }
+
+    // A link in the folder that leads to an app elsewhere: that app is not asked to quit and
+    // neither it nor the link goes to the Trash.
+    void aLinkToABundleIsNotUninstalled() {
+        const QString real = home->file("Desktop/Real.app");
+        const QString link = user() + "/Real.app";
+        QVERIFY(ut::makeBundle(real, "com.real.app"));
+        QVERIFY(QDir().mkpath(user()));
+        QVERIFY(QFile::link(real, link));
+        QProcess runs;
+        QVERIFY(ut::startInBundle(runs, real, "/bin/sleep", {"60"}));
+        const kv::UninstallOutcome out = kv::performUninstall({"com.real.app", "Real", link, {}}, 3, 100);
+        const bool stillRunning = !runs.waitForFinished(300);
+        runs.kill();
+        runs.waitForFinished();
+        QVERIFY(!out.ok);
+        QVERIFY(out.message.startsWith("Could not move the app to the Trash."));
+        QVERIFY(stillRunning);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(real));
+    }
+
     // Two copies with one identifier, both running: removing one asks only that copy to quit.
     void uninstallQuitsOnlyItsOwnCopy() {
         const QString mine = home->file("Applications/Foo.app");
