@@ -22,11 +22,24 @@ std::vector<Entry>& registry() {
     static std::vector<Entry> entries;
     return entries;
 }
+struct HelperEntry {
+    const char* name;
+    Helper run;
+};
+std::vector<HelperEntry>& helpers() {
+    static std::vector<HelperEntry> entries;
+    return entries;
+}
 } // namespace
 
 int registerTest(const char* name, Factory make) {
     registry().push_back({name, std::move(make)});
     return static_cast<int>(registry().size());
+}
+
+int registerHelper(const char* name, Helper run) {
+    helpers().push_back({name, std::move(run)});
+    return static_cast<int>(helpers().size());
 }
 } // namespace kt
 
@@ -54,6 +67,12 @@ int main(int argc, char** argv) {
 #else
     QCoreApplication app(argc, argv);
 #endif
+    if (argc == 3 && QByteArray(argv[1]) == "--helper") {
+        for (const auto& helper : kt::helpers())
+            if (QByteArray(argv[2]) == helper.name) return helper.run();
+        std::fprintf(stderr, "no helper %s\n", argv[2]);
+        return 2;
+    }
     // Optional first argument: the name of one test class to run; the rest go to QtTest.
     QString only;
     std::vector<char*> args(argv, argv + argc);

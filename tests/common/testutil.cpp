@@ -3,14 +3,16 @@
 #include "core/globals.h"
 #include "platform/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,7 +118,31 @@ bool setMtime(const QString& path, double secondsSince1970) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void useLanguage(const QString& code) { kv::defaults::setString(QStringLiteral("appLang"), code); }
+void startHelper(QProcess& process, const QString& name, const QProcessEnvironment& env, bool asNobody) {
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(env);
+    process.setProcessEnvironment(all);
+    if (asNobody)
+        process.setChildProcessModifier([] {
+            // Groups first: once the user is nobody the process may no longer change them.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyId) != 0 || ::setuid(nobodyId) != 0)
+                ::_exit(126);
+        });
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--helper"), name});
+}
+
+bool chownTree(const QString& path, unsigned uid, unsigned gid) {
+    if (::lchown(QFile::encodeName(path).constData(), uid, gid) != 0) return false;
+    if (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir()) return true;
+    for (const QString& name :
+         QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!chownTree(path + QLatin1Char('/') + name, uid, gid)) return false;
+    return true;
+}
+
+void useLanguage(const QString& code) {
+    kv::defaults::setString(QStringLiteral("appLang"), code);
+}
 
 TempHome::TempHome() : dir_(QDir::tempPath() + "/kelvrin-home-XXXXXX") {
     oldHome_ = kv::home;

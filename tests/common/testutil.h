@@ -58,6 +58,17 @@ private:
     QByteArray start_;
 };
 
+// The unprivileged user (nobody) that cases needing an ordinary user's view run as, when the
+// tests run as root.
+inline constexpr unsigned nobodyId = 65534;
+// Starts this executable as the helper name (KELVRIN_TEST_HELPER) with env added to the
+// environment; asNobody: the child becomes user and group nobody before the helper runs (the
+// tests must run as root). Give nobody access to what it needs first (chownTree).
+void startHelper(QProcess& process, const QString& name, const QProcessEnvironment& env = {},
+                 bool asNobody = false);
+// Hands path and everything below it to uid:gid; false on the first failure.
+bool chownTree(const QString& path, unsigned uid, unsigned gid);
+
 // Sets the interface language in the current home's settings ("ko", "en", "de", ...).
 void useLanguage(const QString& code);
 
