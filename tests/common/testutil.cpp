@@ -29,11 +29,14 @@ QString screenshotDir() {
     return dir;
 }
 
-bool makeHostileEntry(const QString& path, const QString& kind) {
+bool makeHostileEntry(const QString& path, const QString& kind, const QByteArray& linked) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (kind == QLatin1String("fifo")) return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (kind == QLatin1String("link to /dev/zero")) return QFile::link(QStringLiteral("/dev/zero"), path);
     if (kind == QLatin1String("folder")) return QDir().mkpath(path);
+    if (kind == QLatin1String("link to a regular file"))
+        return writeFile(path + QStringLiteral(".linked"), linked) &&
+               QFile::link(path + QStringLiteral(".linked"), path);
     return false;
 }
 

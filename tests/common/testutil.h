@@ -21,8 +21,10 @@ bool makeSizedFile(const QString& path, qint64 bytes);
 bool setMtime(const QString& path, double secondsSince1970);
 
 // Puts what a careless user or a hostile program might leave at path in place of a file:
-// "fifo", "link to /dev/zero" or "folder". False when it cannot (or for another kind).
-bool makeHostileEntry(const QString& path, const QString& kind);
+// "fifo", "link to /dev/zero", "folder", or "link to a regular file" (path + ".linked", holding
+// linked: content the reader would take if it followed the link). False when it cannot (or for
+// another kind).
+bool makeHostileEntry(const QString& path, const QString& kind, const QByteArray& linked = {});
 
 // Another process holding an exclusive flock on path (a child of flock(1) in a session of its
 // own) until this object goes; holding() tells whether it took the lock.

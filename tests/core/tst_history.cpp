@@ -687,7 +687,8 @@ private slots:
         QTest::addColumn<QString>("which"); // the history file or its lock file
         QTest::addColumn<QString>("kind");
         for (const char* which : {"history", "lock"})
-            for (const char* kind : {"fifo", "link to /dev/zero", "folder", "unreadable", "held"}) {
+            for (const char* kind :
+                 {"fifo", "link to /dev/zero", "link to a regular file", "folder", "unreadable", "held"}) {
                 if (QByteArray(which) == "history" && QByteArray(kind) == "held") continue;
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
             }
@@ -697,6 +698,8 @@ private slots:
         QFETCH(QString, kind);
         writeHistory(lines(history(2)));
         const QString path = which == "history" ? kv::History::path() : kv::History::path() + ".lock";
+        // Records where a link leads: neither read nor written to.
+        const QByteArray linked = which == "history" ? lines(history(3)) : QByteArray();
         QFile::remove(path);
         std::unique_ptr<kt::LockHolder> holder;
         if (kind == "unreadable") {
@@ -707,7 +710,7 @@ private slots:
             holder = std::make_unique<kt::LockHolder>(path);
             QVERIFY(holder->holding());
         } else {
-            QVERIFY(kt::makeHostileEntry(path, kind));
+            QVERIFY(kt::makeHostileEntry(path, kind, linked));
         }
         const bool lockOnly = which == "lock";
         struct stat before {};
@@ -742,6 +745,7 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
         if (lockOnly) QCOMPARE(outcome.reloaded, 2); // nothing was written without the lock
+        if (kind == "link to a regular file") QCOMPARE(readAll(path + ".linked"), linked);
 
         if (kind == "held") {
             holder->release();
