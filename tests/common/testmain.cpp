@@ -1,7 +1,11 @@
 #include "testmain.h"
+#include "testutil.h"
+
+#include "core/globals.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -51,6 +55,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a temporary home\n");
         return 2;
     }
+    // Also what QTemporaryDir cannot name; last, after the application and every test are gone.
+    const auto removeSandbox = qScopeGuard([&sandbox] { kt::removeTree(sandbox.path()); });
     const QByteArray home = sandbox.path().toUtf8();
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
@@ -67,6 +73,9 @@ int main(int argc, char** argv) {
 #else
     QCoreApplication app(argc, argv);
 #endif
+    // The program's own paths (settings, logs, Trash) start in the run's home too, not in the
+    // working folder a test that makes no home of its own would otherwise write to.
+    kv::initProcessValues(sandbox.path(), false);
     if (argc == 3 && QByteArray(argv[1]) == "--helper") {
         for (const auto& helper : kt::helpers())
             if (QByteArray(argv[2]) == helper.name) return helper.run();

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -147,6 +149,31 @@ void useLanguage(const QString& code) {
     kv::defaults::setString(QStringLiteral("appLang"), code);
 }
 
+void removeTreeAt(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* d = ::fdopendir(fd)) {
+            QList<QByteArray> names;
+            while (const dirent* e = ::readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    names.append(e->d_name);
+            }
+            for (const QByteArray& child : names)
+                removeTreeAt(::dirfd(d), child.constData());
+            ::closedir(d);
+        } else {
+            ::close(fd);
+        }
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+    } else {
+        ::unlinkat(parent, name, 0);
+    }
+}
+
+void removeTree(const QString& path) {
+    if (!path.isEmpty()) removeTreeAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
 TempHome::TempHome() : dir_(QDir::tempPath() + "/kelvrin-home-XXXXXX") {
     oldHome_ = kv::home;
     kv::initProcessValues(dir_.path(), /*detectTools=*/false);
@@ -155,6 +182,8 @@ TempHome::TempHome() : dir_(QDir::tempPath() + "/kelvrin-home-XXXXXX") {
 TempHome::~TempHome() {
     if (!oldHome_.isEmpty())
         kv::initProcessValues(oldHome_, false);
+    // QTemporaryDir passes over names that are not text; tests make such names on purpose.
+    removeTree(dir_.path());
 }
 
 } // namespace kt

@@ -71,6 +71,12 @@ void startHelper(QProcess& process, const QString& name, const QProcessEnvironme
 // Hands path and everything below it to uid:gid; false on the first failure.
 bool chownTree(const QString& path, unsigned uid, unsigned gid);
 
+// Removes a tree by its bytes, also names that are not text (which QDir cannot name) and paths
+// longer than the system takes in one call; name is relative to the folder parent (or AT_FDCWD).
+// Links are removed, never followed.
+void removeTreeAt(int parent, const char* name);
+void removeTree(const QString& path);
+
 // Sets the interface language in the current home's settings ("ko", "en", "de", ...).
 void useLanguage(const QString& code);
 
