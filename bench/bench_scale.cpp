@@ -143,22 +143,28 @@ void benchScale() {
     const double listing = kb::medianMs(21, [] { kv::platform::listProcesses(false); });
     const double listingWithFootprints = kb::medianMs(11, [] { kv::platform::listProcesses(true); });
 
-    // The kernel's own part, which no reader can avoid: one read of each child's stat file through
+    // The kernel's own part, which no reader can avoid: one read of each child's statm file (what
+    // a known idle process costs the listing) and, for comparison, of its stat file, each through
     // a descriptor kept open, and what that alone costs the tray at one full sample per 15 s.
-    std::vector<int> statFds;
-    for (const pid_t pid : children.pids) {
-        char path[48];
-        std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) statFds.push_back(fd);
-    }
-    const double statReads = kb::medianMs(11, [&statFds] {
-        char buf[2048];
-        for (const int fd : statFds)
-            if (::pread(fd, buf, sizeof buf, 0) < 0) break;
-    });
-    for (const int fd : statFds)
-        ::close(fd);
+    const auto keptReads = [&children](const char* file) {
+        std::vector<int> fds;
+        for (const pid_t pid : children.pids) {
+            char path[48];
+            std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), file);
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) fds.push_back(fd);
+        }
+        const double ms = kb::medianMs(11, [&fds] {
+            char buf[2048];
+            for (const int fd : fds)
+                if (::pread(fd, buf, sizeof buf, 0) < 0) break;
+        });
+        for (const int fd : fds)
+            ::close(fd);
+        return std::make_pair(fds.size(), ms);
+    };
+    const auto [statmFiles, statmReads] = keptReads("statm");
+    const auto [statFiles, statReads] = keptReads("stat");
 
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvrin-bench-XXXXXX"));
     double scanMs = 0;
@@ -186,13 +192,14 @@ void benchScale() {
                 withFootprints, ratio(withFootprints, ps), verdict(ratio(withFootprints, ps), 0.35));
     std::printf("  longest run with footprints %.1f ms (%.3fx ps); the /proc listing alone %.1f ms, with footprints %.1f ms\n",
                 longest, ratio(longest, ps), listing, listingWithFootprints);
-    std::printf("  one read of each of %zu stat files alone: %.1f ms; at one full sample per 15 s that is %.3f %% "
-                "of one CPU\n",
-                statFds.size(), statReads, statReads / 15000.0 * 100.0);
+    std::printf(
+        "  one read of each of %zu statm files alone: %.1f ms (%zu stat files: %.1f ms); at one full sample "
+        "per 15 s that is %.3f %% of one CPU\n",
+        statmFiles, statmReads, statFiles, statReads, statmReads / 15000.0 * 100.0);
     std::printf("Storage::scan of %d files:   %8.1f ms (median of 5)\n", files, scanMs);
     std::printf("  the scan's reading of every command line: %.1f ms (median of 11)\n", commandLines);
-    std::printf("du -sk of the same tree:     %8.1f ms (median of 5)   scan %.3fx du  (goal <= 0.5: %s)\n", duMs,
-                ratio(scanMs, duMs), verdict(ratio(scanMs, duMs), 0.5));
+    std::printf("du -sk of the same tree:     %8.1f ms (median of 5)   scan %.3fx du  (goal <= 0.5: %s)\n",
+                duMs, ratio(scanMs, duMs), verdict(ratio(scanMs, duMs), 0.5));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "aihelp/aipage.h"
 
+#include "core/handback.h"
 #include "core/text/text.h"
 #include "dashboard/dashhooks.h"
 #include "dashboard/dashstore.h"
@@ -10,7 +11,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 #include <QtMath>
 
 namespace kv {
@@ -347,18 +346,16 @@ void AIView::addFiles(const QStringList& paths) {
     sync();
     // Recognising a screenshot takes seconds: it runs on the pool and the page takes the result
     // only if it still exists.
-    auto* watcher = new QFutureWatcher<AttachPick>(this);
-    connect(watcher, &QFutureWatcher<AttachPick>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        reading_ = false;
-        pending_.clear();
-        chat_->addAttachments(watcher->result());
-        sync();
-        emit attachmentsRead();
-    });
     const int attached = int(chat_->files().size());
-    watcher->setFuture(
-        QtConcurrent::run([paths, attached, flags] { return readAttachments(paths, attached, flags); }));
+    runInBackground(
+        this, [paths, attached, flags] { return readAttachments(paths, attached, flags); },
+        [this](const AttachPick& pick) {
+            reading_ = false;
+            pending_.clear();
+            chat_->addAttachments(pick);
+            sync();
+            emit attachmentsRead();
+        });
 }
 
 void AIView::cancelReading(const QUuid& id) {

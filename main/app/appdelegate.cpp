@@ -14,6 +14,7 @@
 #include "core/grouptexts.h"
 #include "core/history.h"
 #include "core/levels.h"
+#include "core/queue.h"
 #include "core/reboot.h"
 #include "core/runner.h"
 #include "core/settings.h"
@@ -26,14 +27,11 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <malloc.h>
 
@@ -41,76 +39,9 @@ namespace kv {
 
 // ---- Pure decisions
 
-TickPlan tickPlan(double now, double lastFull, bool force, bool visible, bool autoKill, Level memLevel) {
-    const bool green = memLevel == Level::green;
-    double interval = 0;
-    if (!force && !visible) interval = autoKill ? 60 : green ? 900 : 120;
-    TickPlan t;
-    t.full = now - lastFull >= interval;
-    t.top = !green || visible;
-    t.fast = visible;
-    return t;
-}
-
 bool opensDashboardAtLaunch(double uptime, bool loginItemLaunch, bool trayAvailable) {
     if (loginItemLaunch) return false;
     return !trayAvailable || uptime >= 240;
-}
-
-PlanSet plansForCode(int code, const Snapshot& before) {
-    PlanSet set;
-    const auto add = [&set](Plan plan, const QString& word) {
-        set.plans.append(std::move(plan));
-        set.words.append(word);
-    };
-    switch (code) {
-    case 1:
-        add(Planner::sims(before), cleanupPlanSims);
-        break;
-    case 2:
-        add(Planner::procs(before), cleanupPlanProcs);
-        break;
-    case 3:
-        add(Planner::storage(Storage::scan(Settings::keep())), cleanupPlanStorage);
-        break;
-    case 4:
-        add(Planner::devs(before), cleanupPlanDevs);
-        break;
-    case 5:
-        add(Planner::trash(), cleanupPlanTrash);
-        break;
-    case 6: {
-        // The list the storage page last showed; a fresh scan when this run has none.
-        const auto last = Storage::lastScan();
-        add(Planner::storage(last ? last->items : Storage::scan(Settings::keep())), cleanupPlanStorage);
-        break;
-    }
-    default:
-        add(Planner::sims(before), cleanupPlanSims);
-        add(Planner::procs(before), cleanupPlanProcs);
-        add(Planner::devs(before), cleanupPlanDevs);
-        break;
-    }
-    return set;
-}
-
-PlanSet withoutEmptyPlans(const PlanSet& set) {
-    PlanSet kept;
-    for (qsizetype i = 0; i < set.plans.size(); ++i) {
-        if (set.plans[i].isEmpty()) continue;
-        kept.plans.append(set.plans[i]);
-        kept.words.append(set.words.value(i));
-    }
-    return kept;
-}
-
-QString pendingGainText(const QList<Plan>& plans) {
-    double mem = 0, disk = 0;
-    for (const Plan& p : plans) {
-        mem += p.mem;
-        disk += p.disk;
-    }
-    return gainText(mem, disk, QStringLiteral(" · "));
 }
 
 // ---- Construction
@@ -128,6 +59,7 @@ AppDelegate::Hooks completed(AppDelegate::Hooks h) {
     if (!h.notify) h.notify = notify;
     if (!h.uptime) h.uptime = [] { return Clock::now() - bootTime(); };
     if (!h.registerLoginItem) h.registerLoginItem = registerLoginItem;
+    if (!h.trayAvailable) h.trayAvailable = &StatusItem::trayAvailableNow;
     return h;
 }
 
@@ -142,10 +74,23 @@ Snapshot defaultSnapshot() {
 AppDelegate::AppDelegate(bool headless) : AppDelegate(headless, Hooks{}) {}
 
 AppDelegate::AppDelegate(bool headless, Hooks hooks)
-    : hooks_(completed(std::move(hooks))), headless_(headless), snap_(defaultSnapshot()),
-      alerts_(hooks_.alertHooks), dash_(new DashStore(this)), alive_(std::make_shared<bool>(true)),
+    : hooks_(completed(std::move(hooks))), headless_(headless), alerts_(hooks_.alertHooks),
+      dash_(new DashStore(this)), back_(this),
       work_(std::make_unique<WorkQueue>(QStringLiteral("sarvetta.sample"))) {
-    item_ = new StatusItem(!headless_ && hooks_.tray, this);
+    item_ = new StatusItem(!headless_ && hooks_.tray, hooks_.trayAvailable, this);
+    sampler_ = new Sampler(hooks_.sample, *work_, alerts_, defaultSnapshot(), this);
+    connect(sampler_, &Sampler::timerFired, this, [this] { refresh(false); });
+    connect(sampler_, &Sampler::snapshotShown, this, &AppDelegate::updateStatusItem);
+    connect(sampler_, &Sampler::menuSampleShown, this, &AppDelegate::showMenuSample);
+    OptimizeFlow::Hooks flowHooks{hooks_.plans, hooks_.alert, hooks_.notify, hooks_.runPause,
+                                  hooks_.markCheckedDelayMs};
+    OptimizeFlow::Host host{[this] { showDashboard(); },
+                            [this] {
+                                if (dashWindow_) dashWindow_->activateWindow();
+                            },
+                            [this] { refresh(false); }};
+    optimize_ =
+        new OptimizeFlow(std::move(flowHooks), std::move(host), *dash_, *item_, *work_, *sampler_, this);
     if (!headless_)
         menu_ = new StatusMenu(
             [this](MenuCommand command, int tag) {
@@ -174,38 +119,22 @@ AppDelegate::AppDelegate(bool headless, Hooks hooks)
 }
 
 AppDelegate::~AppDelegate() {
-    *alive_ = false;
+    setAppBusyHook({});
+    // The work queue's closures use the sampler, the alerts and the flow: it stops first. A
+    // sample or scan still running on the pool owns what it uses and hands nothing back.
     work_->shutdown(-1);
-    // A menu sample still running on the pool hands its result to a delegate that is gone.
-    QThreadPool::globalInstance()->waitForDone();
     if (dashWindow_) {
         dashWindow_->saveFrame();
         delete dashWindow_.data();
     }
-    setAppBusyHook({});
 }
 
-void AppDelegate::onMain(std::function<void(AppDelegate*)> fn, int delayMs) {
-    // Posted to the application object, which outlives the delegate; the weak reference decides
-    // on the main thread whether the delegate is still there.
-    QPointer<AppDelegate> self(this);
-    auto run = [self, fn = std::move(fn)] {
-        if (self) fn(self.data());
-    };
-    if (delayMs > 0)
-        QTimer::singleShot(delayMs, QCoreApplication::instance(), std::move(run));
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(run), Qt::QueuedConnection);
+void AppDelegate::onMain(std::function<void()> fn) {
+    back_.post(std::move(fn));
 }
 
-TrackTable AppDelegate::tracks() const {
-    QMutexLocker lock(&tracksMutex_);
-    return tracks_;
-}
-
-Snapshot AppDelegate::takeSample(const std::optional<Snapshot>& previous, bool top) {
-    QMutexLocker lock(&tracksMutex_);
-    return hooks_.sample(tracks_, previous, top);
+void AppDelegate::later(int delayMs, std::function<void()> fn) {
+    QTimer::singleShot(delayMs, this, std::move(fn));
 }
 
 int AppDelegate::alert(const ModalAlert& a) {
@@ -227,8 +156,12 @@ void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch) {
     // lives on the dashboard window (see showDashboard); the edit keys belong to the text fields.
     setCurrentLanguageProvider([] { return currentLanguage(); });
     defaults::registerDefaults({{QStringLiteral("alerts"), true}, {QStringLiteral("autoKill"), false}});
-    QDir().mkpath(heavyDir + QStringLiteral("/slots"));
-    QDir().mkpath(heavyDir + QStringLiteral("/waiting"));
+    // The build queue's folders, made as heavy.sh makes them: never through a link at heavy/ or
+    // in another user's folder.
+    if (!makeQueueFolders())
+        log(QStringLiteral("build queue: heavy/, slots/ or waiting/ is a link, no folder or not ours; "
+                           "nothing made in it: ") +
+            heavyDir);
 
     if (menu_) {
         item_->setMenu(menu_->menu());
@@ -236,9 +169,13 @@ void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch) {
             if (menu_ && !menu_->menu()->isVisible()) menu_->menu()->popup(QCursor::pos());
         });
     }
-    const bool tray = item_->trayAvailable();
-    if (!headless_ && !tray)
+    // Without a tray the item is nowhere to be seen: the window opens and says so (once, until it
+    // closes). A tray that comes later still gets the item, as Qt adds it then.
+    const bool tray = hooks_.trayAvailable();
+    if (!headless_ && !tray) {
         log(QStringLiteral("시스템 트레이 없음: 상태 아이콘 없이 실행하고 대시보드를 엽니다"));
+        dash_->setTrayNote(true);
+    }
 
     if (!defaults::boolValue(QStringLiteral("loginRegistered"))) {
         hooks_.registerLoginItem(QCoreApplication::applicationFilePath());
@@ -246,24 +183,19 @@ void AppDelegate::applicationDidFinishLaunching(bool loginItemLaunch) {
     }
     log(QStringLiteral("시작"));
 
-    const std::weak_ptr<bool> alive = alive_;
-    setAppBusyHook([this, alive] {
-        // Read from any thread; busy is written on the main thread alone.
-        const auto a = alive.lock();
-        return a && *a && busy_;
-    });
+    // Read from any thread: it holds the flow's busy flag, never the delegate.
+    setAppBusyHook(optimize_->busyProbe());
 
-    installDashboardServices([alert = hooks_.alert](const QString& message, const QString& info,
-                                                    const QStringList& buttons) {
-        return alert(ModalAlert{message, info, buttons});
-    });
+    installDashboardServices(
+        [alert = hooks_.alert](const QString& message, const QString& info, const QStringList& buttons) {
+            return alert(ModalAlert{message, info, buttons});
+        });
 
     refresh(false);
 
     if (opensDashboardAtLaunch(hooks_.uptime(), loginItemLaunch, tray))
-        onMain([](AppDelegate* d) { d->showDashboard(); }, 1500);
-    if (!defaults::boolValue(QStringLiteral("firstRunShown")))
-        onMain([](AppDelegate* d) { d->firstRun(); }, 4000);
+        later(1500, [this] { showDashboard(); });
+    if (!defaults::boolValue(QStringLiteral("firstRunShown"))) later(4000, [this] { firstRun(); });
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
@@ -294,45 +226,16 @@ void AppDelegate::logStatusItemWindow() {
 
 void AppDelegate::refresh(bool force) {
     if (headless_) return;
-    const bool visible = dashboardVisible();
-    const double now = Clock::now();
-    const Level mem = pressureLevel(snap_.kernel, snap_.swapoutRecent);
-    const TickPlan t = tickPlan(now, lastFull_, force, visible, Settings::autoKill(), mem);
-    if (t.full) lastFull_ = now;
-    const Snapshot previous = snap_;
-    scheduleTimer(t.fast);
-    work_->async([this, t, previous] { sampleOnWorkQueue(t.full, t.top, previous); });
+    if (dash_->trayNote() && hooks_.trayAvailable()) dash_->setTrayNote(false); // the item shows now
+    sampler_->tick(force, dashboardVisible());
 }
 
 void AppDelegate::scheduleTimer(bool fast) {
-    if (QThread::currentThread() != thread()) {
-        onMain([fast](AppDelegate* d) { d->scheduleTimer(fast); });
-        return;
-    }
-    if (!timer_) {
-        timer_ = new QTimer(this);
-        timer_->setSingleShot(true);
-        // Lateness is allowed: the platform may fire it with the other timers it wakes up for.
-        timer_->setTimerType(Qt::VeryCoarseTimer);
-        connect(timer_, &QTimer::timeout, this, [this] { refresh(false); });
-    }
-    timer_->start(fast ? 15000 : 60000);
-}
-
-void AppDelegate::sampleOnWorkQueue(bool full, bool top, const Snapshot& previous) {
-    const Snapshot fresh = full ? takeSample(std::nullopt, top) : takeSample(previous, false);
-    onMain([fresh](AppDelegate* d) { d->applySnapshot(fresh); });
-    alerts_.check(fresh);
-    History::sampleIfDue(fresh);
-}
-
-void AppDelegate::applySnapshot(const Snapshot& snapshot) {
-    snap_ = snapshot;
-    updateStatusItem();
+    sampler_->scheduleTimer(fast);
 }
 
 void AppDelegate::updateStatusItem() {
-    const Snapshot& s = snap_;
+    const Snapshot& s = snap();
     const int score =
         comfortScore(s.kernel, s.freePct, s.swapoutRecent, s.compressed, physicalMemory(), s.swapUsed);
     const int level = static_cast<int>(pressureLevel(s.kernel, s.swapoutRecent));
@@ -347,7 +250,7 @@ void AppDelegate::updateStatusItem() {
     if (dashboardVisible()) refreshDashboard();
     if (!loggedFrame_) {
         loggedFrame_ = true;
-        if (!headless_) onMain([](AppDelegate* d) { d->logStatusItemWindow(); }, 2000);
+        if (!headless_) later(2000, [this] { logStatusItemWindow(); });
     }
 }
 
@@ -355,39 +258,21 @@ void AppDelegate::updateStatusItem() {
 
 void AppDelegate::rebuildMenu() {
     if (headless_ || !menu_) {
-        // No window to freeze: the fresh sample comes first, as the printout needs it.
-        snap_ = takeSample(std::nullopt, false);
-        lastFull_ = Clock::now();
-        updateStatusItem();
+        sampler_->sampleNow();
         scheduleTimer(dashboardVisible());
-        menuModel_ = kv::menuModel(snap_);
+        menuModel_ = kv::menuModel(snap());
         return;
     }
     // The menu opens at once with the latest snapshot; the full sample runs off the main thread
     // and its result replaces the menu's views when it arrives.
-    lastFull_ = Clock::now();
     scheduleTimer(dashboardVisible());
-    menuModel_ = kv::menuModel(snap_);
+    menuModel_ = kv::menuModel(snap());
     menu_->setModel(menuModel_);
-    if (menuSampling_) return;
-    menuSampling_ = true;
-    QPointer<AppDelegate> self(this);
-    QThreadPool::globalInstance()->start([this, self] {
-        const Snapshot fresh = takeSample(std::nullopt, false);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, fresh] {
-                if (self) self->applyMenuSample(fresh);
-            },
-            Qt::QueuedConnection);
-    });
+    sampler_->startMenuSample();
 }
 
-void AppDelegate::applyMenuSample(const Snapshot& snapshot) {
-    menuSampling_ = false;
-    snap_ = snapshot;
-    updateStatusItem();
-    menuModel_ = kv::menuModel(snap_);
+void AppDelegate::showMenuSample() {
+    menuModel_ = kv::menuModel(snap());
     if (menu_) menu_->updateModel(menuModel_);
 }
 
@@ -428,7 +313,7 @@ void AppDelegate::openGuide() {
 }
 
 void AppDelegate::refreshDashboard() {
-    const Snapshot s = snap_;
+    const Snapshot s = snap();
     // One measurement: the pages lay out what changed once, when all of it is set.
     const DashStore::Update update(*dash_);
     const double physical = physicalMemory();
@@ -477,7 +362,7 @@ void AppDelegate::refreshDashboard() {
 void AppDelegate::deferDashboardClose() {
     // After the close has been handled; the window is judged by then (it may have been shown again).
     QPointer<DashboardWindow> closed = dashWindow_;
-    onMain([closed](AppDelegate* d) { d->dashboardWillClose(closed); });
+    onMain([this, closed] { dashboardWillClose(closed); });
 }
 
 void AppDelegate::dashboardWillClose(QPointer<DashboardWindow> closed) {
@@ -488,6 +373,7 @@ void AppDelegate::dashboardWillClose(QPointer<DashboardWindow> closed) {
     dash_->setHistory({});
     dash_->setCleanLog({});
     dash_->setRows({});
+    dash_->setTrayNote(false); // said once
     // The history went with the window: the next opening reads it again at once.
     dash_->historyAt = QDateTime();
     scheduleTimer(false);
@@ -505,17 +391,9 @@ void AppDelegate::dashboardAction(int code) {
 void AppDelegate::scanStorage() {
     if (dash_->storageScanning()) return;
     dash_->setStorageScanning(true);
-    const auto scan = hooks_.scan;
-    QPointer<AppDelegate> self(this);
-    QThreadPool::globalInstance()->start([scan, self] {
-        const QList<StorageItem> items = scan(Settings::keep());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, items] {
-                if (self) self->applyStorageScan(items);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [scan = hooks_.scan] { return scan(Settings::keep()); },
+        [this](const QList<StorageItem>& items) { applyStorageScan(items); });
 }
 
 void AppDelegate::applyStorageScan(const QList<StorageItem>& items) {
@@ -530,7 +408,7 @@ void AppDelegate::applyStorageScan(const QList<StorageItem>& items) {
 
 void AppDelegate::firstRun() {
     defaults::setBool(QStringLiteral("firstRunShown"), true);
-    const Snapshot s = snap_;
+    const Snapshot s = snap();
     work_->async([this, s] { welcomeLines(s); });
 }
 
@@ -538,7 +416,7 @@ void AppDelegate::welcomeLines(const Snapshot& s) {
     const QList<Plan> plans{Planner::sims(s), Planner::procs(s), Planner::devs(s)};
     const QList<StorageItem> items = hooks_.scan(Settings::keep());
     const QStringList lines = kv::welcomeLines(plans, items);
-    onMain([items, lines](AppDelegate* d) { d->showWelcome(items, lines); });
+    onMain([this, items, lines] { showWelcome(items, lines); });
 }
 
 void AppDelegate::showWelcome(const QList<StorageItem>& items, const QStringList& lines) {
@@ -563,111 +441,12 @@ void AppDelegate::showWelcome(const QList<StorageItem>& items, const QStringList
 
 // ---- Optimize flow
 
-void AppDelegate::setBusy(bool busy) {
-    busy_ = busy;
-    if (!busy) dash_->setPhase(0);
-}
-
 void AppDelegate::clean(int code) {
     if (code == 20) {
         scanStorage();
         return;
     }
-    if (busy_) {
-        // Dropped. A plan that waits for its answer is shown again, so a closed window never
-        // leaves the optimizer waiting for good.
-        if (dash_->pending()) showDashboard();
-        return;
-    }
-    setBusy(true);
-    dash_->setPhase(1);
-    const QString savedTitle = item_->title();
-    item_->setTitle(QStringLiteral(" ") + uiText(QStringLiteral("work.calc")));
-    const Snapshot before = snap_;
-    work_->async([this, code, before, savedTitle] { buildPlans(code, before, savedTitle); });
-}
-
-void AppDelegate::buildPlans(int code, const Snapshot& before, const QString& savedTitle) {
-    const PlanSet set = withoutEmptyPlans(hooks_.plans(code, before));
-    onMain(
-        [set, code, before, savedTitle](AppDelegate* d) { d->confirmPlans(set, code, before, savedTitle); });
-}
-
-void AppDelegate::confirmPlans(const PlanSet& set, int code, const Snapshot& before,
-                               const QString& savedTitle) {
-    item_->setTitle(savedTitle);
-    if (set.plans.isEmpty()) {
-        setBusy(false);
-        const QString nothing =
-            L(QStringLiteral("지금 비울 것이 없습니다"), QStringLiteral("Nothing to clean up right now"));
-        dash_->setResultNote(nothing);
-        dash_->setCheckedRaw(dash_->heroRaw());
-        dash_->setCheckedAt(Clock::nowDate());
-        if (dashWindow_) dashWindow_->activateWindow();
-        alert(ModalAlert{nothing,
-                         L(QStringLiteral("조건에 맞는 것이 없어 아무것도 하지 않았습니다."),
-                           QStringLiteral("Nothing met the safe conditions, so nothing was done.")),
-                         {}});
-        return;
-    }
-    showDashboard();
-    PendingPlan pending;
-    for (const Plan& p : set.plans)
-        pending.items.append(PendingPlanItem{p.title, p.lines, p.skips});
-    pending.gain = pendingGainText(set.plans);
-    pending.permanent = code == 5;
-    pending.decide = [this, set, before](bool answer) { resolvePendingPlan(answer, set, before); };
-    dash_->setPending(pending);
-}
-
-void AppDelegate::resolvePendingPlan(bool answer, const PlanSet& set, const Snapshot& before) {
-    dash_->setPending(std::nullopt);
-    if (answer) {
-        dash_->setPhase(2);
-        startRun(set, before);
-    } else {
-        setBusy(false);
-    }
-}
-
-void AppDelegate::startRun(const PlanSet& set, const Snapshot& before) {
-    work_->async([this, set, before] { runAndReport(set, before); });
-}
-
-void AppDelegate::runAndReport(const PlanSet& set, const Snapshot& before) {
-    QStringList results;
-    QStringList titles;
-    for (const Plan& plan : set.plans) {
-        results.append(plan.run());
-        titles.append(plan.title);
-    }
-    work_->pause(hooks_.runPause);
-    TrackTable copy = tracks();
-    const Snapshot after = hooks_.sample(copy, std::nullopt, true);
-    if (!History::append(HistoryRecord::make(after, QStringLiteral("clean"), titles.join(QStringLiteral(" + ")),
-                                             &before, set.words)))
-        log(QStringLiteral("history: cleanup record not written: ") + History::path());
-    results.append(L(QStringLiteral("스왑 "), QStringLiteral("Swap ")) + formatBytes(before.swapUsed) +
-                   QStringLiteral(" → ") + formatBytes(after.swapUsed));
-    results.append(L(QStringLiteral("디스크 여유 "), QStringLiteral("Disk free ")) +
-                   formatBytes(before.disk) + QStringLiteral(" → ") + formatBytes(after.disk));
-    log(QStringLiteral("비우기 결과: ") + results.join(QStringLiteral(" / ")));
-    hooks_.notify(appName + L(QStringLiteral(" — 비우기 끝"), QStringLiteral(" — cleanup finished")),
-                  results.join(QStringLiteral(", ")));
-    onMain([results](AppDelegate* d) { d->finishWork(results); });
-}
-
-void AppDelegate::finishWork(const QStringList& results) {
-    dash_->setResultNote(uiText(QStringLiteral("work.done")) + QStringLiteral(" · ") +
-                         results.mid(std::max<qsizetype>(0, results.size() - 2)).join(QStringLiteral(" · ")));
-    setBusy(false);
-    refresh(false);
-    onMain([](AppDelegate* d) { d->markChecked(); }, hooks_.markCheckedDelayMs);
-}
-
-void AppDelegate::markChecked() {
-    dash_->setCheckedRaw(dash_->heroRaw());
-    dash_->setCheckedAt(Clock::nowDate());
+    optimize_->start(code);
 }
 
 } // namespace kv

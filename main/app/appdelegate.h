@@ -1,23 +1,25 @@
 #pragma once
-// The one long-lived object of the application: the sampling loop and the status item, the
-// status menu, alerts and auto-kill, the dashboard window and its store, the first-run welcome and
-// the Optimize flow. Everything here runs on the main thread unless it says otherwise; the long
-// work goes to the serial work queue and comes back to the main thread before it touches the
-// store or a window.
+// The one long-lived object of the application: it launches the program and holds its parts
+// together: the status item and its menu, the dashboard window and its store, the first-run
+// welcome and the storage scan, with the sampling loop (sampler.h), the alerts (alerts.h) and the
+// Optimize flow (optimizeflow.h) as parts of their own. Everything here runs on the main thread
+// unless it says otherwise; the long work goes to the serial work queue or the pool and comes
+// back to the main thread before it touches the store or a window.
 #include "app/alerts.h"
 #include "app/menumodel.h"
 #include "app/modal.h"
+#include "app/optimizeflow.h"
 #include "app/planner.h"
+#include "app/sampler.h"
 #include "app/workqueue.h"
+#include "core/handback.h"
 #include "dashboard/dashstore.h"
 #include "storage/storageitem.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
-#include <limits>
 #include <memory>
 
 class QTimer;
@@ -28,31 +30,9 @@ class DashboardWindow;
 class StatusItem;
 class StatusMenu;
 
-// One tick's decision: a full sample (fresh process list) or a light one, whether the footprint
-// pass may run, and whether the next tick comes after 15 seconds (fast) or 60.
-struct TickPlan {
-    bool full = false;
-    bool top = false;
-    bool fast = false;
-};
-inline constexpr double distantPast = -std::numeric_limits<double>::infinity();
-TickPlan tickPlan(double now, double lastFull, bool force, bool dashboardVisible, bool autoKill,
-                  Level memLevel);
-
 // Whether the launch opens the dashboard by itself: never for a login-item launch; otherwise when
 // the machine has been up for 240 seconds, or at once when there is no tray to show the item.
 bool opensDashboardAtLaunch(double uptimeSeconds, bool loginItemLaunch, bool trayAvailable);
-
-// The plans of an action code, in order, with the word each leaves in the history record.
-struct PlanSet {
-    QList<Plan> plans;
-    QStringList words;
-};
-PlanSet plansForCode(int code, const Snapshot& before);
-// Without the plans that have neither lines nor skipped lines.
-PlanSet withoutEmptyPlans(const PlanSet& set);
-// The pending plan's gain: the summed memory and disk gains, joined by " · ".
-QString pendingGainText(const QList<Plan>& plans);
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -69,7 +49,8 @@ public:
         Alerts::Hooks alertHooks;
         double runPause = 15; // seconds between a cleanup's runs and its measurement
         int markCheckedDelayMs = 2000;
-        bool tray = true; // show the status item in the system tray
+        bool tray = true;                    // show the status item in the system tray
+        std::function<bool()> trayAvailable; // whether the desktop has a tray right now
     };
 
     explicit AppDelegate(bool headless = false);
@@ -104,46 +85,37 @@ public:
     void firstRun();
 
     bool headless() const { return headless_; }
-    bool busy() const { return busy_; }
+    bool busy() const { return optimize_->busy(); }
     DashStore* dash() const { return dash_; }
-    const Snapshot& snap() const { return snap_; }
-    void setSnap(const Snapshot& snapshot) { snap_ = snapshot; }
-    TrackTable tracks() const;
+    const Snapshot& snap() const { return sampler_->snap(); }
+    void setSnap(const Snapshot& snapshot) { sampler_->setSnap(snapshot); }
+    TrackTable tracks() const { return sampler_->tracks(); }
     DashboardWindow* dashWindow() const;
     bool dashboardVisible() const;
     StatusItem* statusItem() const { return item_; }
     StatusMenu* statusMenu() const { return menu_; }
     const MenuModel& menuModel() const { return menuModel_; }
-    QTimer* timer() const { return timer_; }
-    double lastFull() const { return lastFull_; }
+    QTimer* timer() const { return sampler_->timer(); }
+    double lastFull() const { return sampler_->lastFull(); }
     int lastGaugeLevel() const { return lastGaugeLevel_; }
     WorkQueue& work() { return *work_; }
     Alerts& alerts() { return alerts_; }
     // A menu sample is under way (the menu shows the previous snapshot meanwhile).
-    bool menuSampling() const { return menuSampling_; }
+    bool menuSampling() const { return sampler_->menuSampling(); }
 
 private:
-    void sampleOnWorkQueue(bool full, bool top, const Snapshot& previous);
-    void applySnapshot(const Snapshot& snapshot);
-    void applyMenuSample(const Snapshot& snapshot);
+    void showMenuSample();
     void logStatusItemWindow();
     void deferDashboardClose();
     void dashboardWillClose(QPointer<DashboardWindow> closed);
     void applyStorageScan(const QList<StorageItem>& items);
     void welcomeLines(const Snapshot& snapshot);
     void showWelcome(const QList<StorageItem>& items, const QStringList& lines);
-    void buildPlans(int code, const Snapshot& before, const QString& savedTitle);
-    void confirmPlans(const PlanSet& set, int code, const Snapshot& before, const QString& savedTitle);
-    void resolvePendingPlan(bool answer, const PlanSet& set, const Snapshot& before);
-    void startRun(const PlanSet& set, const Snapshot& before);
-    void runAndReport(const PlanSet& set, const Snapshot& before);
-    void finishWork(const QStringList& results);
-    void markChecked();
-    void setBusy(bool busy);
-    Snapshot takeSample(const std::optional<Snapshot>& previous, bool top);
     int alert(const ModalAlert& a);
-    // Runs fn on the main thread later, when the delegate still exists.
-    void onMain(std::function<void(AppDelegate*)> fn, int delayMs = 0);
+    // Runs fn on the main thread, from any thread, while the delegate exists.
+    void onMain(std::function<void()> fn);
+    // Runs fn on the main thread after delayMs, while the delegate exists; main thread only.
+    void later(int delayMs, std::function<void()> fn);
 
     Hooks hooks_;
     bool headless_ = false;
@@ -151,19 +123,15 @@ private:
     StatusItem* item_ = nullptr;
     StatusMenu* menu_ = nullptr;
     MenuModel menuModel_;
-    Snapshot snap_;
-    mutable QMutex tracksMutex_; // the work queue and the menu's sample both read and replace it
-    TrackTable tracks_;
-    bool busy_ = false;
     Alerts alerts_; // used on the work queue only
-    QTimer* timer_ = nullptr;
-    double lastFull_ = distantPast;
     int lastGaugeLevel_ = -1;
     DashStore* dash_ = nullptr;
     QPointer<DashboardWindow> dashWindow_;
-    bool menuSampling_ = false;
-    std::shared_ptr<bool> alive_;
-    std::unique_ptr<WorkQueue> work_; // last: stopped before anything it uses goes
+    HandBack back_;
+    // Stopped in the destructor, before the parts whose work it runs (children, deleted after it).
+    std::unique_ptr<WorkQueue> work_;
+    Sampler* sampler_ = nullptr;
+    OptimizeFlow* optimize_ = nullptr;
 };
 
 } // namespace kv

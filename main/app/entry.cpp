@@ -4,13 +4,15 @@
 #include "app/autostart.h"
 #include "app/menumodel.h"
 #include "app/singleinstance.h"
+#include "core/handback.h"
 #include "core/snapshot.h"
+#include "core/text/qttranslation.h"
+#include "dashboard/style.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QThreadPool>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,8 +55,10 @@ int runGraphical(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvrin"));
     // A tray application lives on when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::installLook();
 
     if (SingleInstance::forwardToRunning()) return 0;
+    installQtTranslation();
     SingleInstance instance;
     instance.listen();
     installQuitSignals(app);
@@ -70,10 +74,11 @@ int runGraphical(int argc, char** argv) {
         status = app.exec();
 
         // Quit ends the application at once. A cleanup or a scan that is still running (tools
-        // have time-outs of minutes) is not waited for: nothing is saved at exit, and settings,
-        // history and log are written when they change.
+        // have time-outs of minutes) is waited for two seconds at most: nothing is saved at exit,
+        // and settings, history and log are written when they change. What still runs then ends
+        // with the process, before anything it uses is freed.
         const bool workIdle = delegate.work().shutdown(2000);
-        const bool poolIdle = QThreadPool::globalInstance()->waitForDone(2000);
+        const bool poolIdle = waitForBackgroundWork(2000);
         if (!workIdle || !poolIdle) {
             std::fflush(nullptr);
             std::_Exit(status);

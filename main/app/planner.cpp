@@ -270,7 +270,7 @@ Plan devs(const Snapshot& snapshot) {
     double idleBytes = 0;
     qint64 inUse = 0;
     for (const ProcInfo& p : snapshot.procs) {
-        if (classifyProcess(p.comm, p.args).group != Group::gradle)
+        if (classifyProcess(p.comm, p.args, p.appUnit).group != Group::gradle)
             continue;
         bool idle = false;
         const auto track = snapshot.tracks.constFind(p.pid);

@@ -44,9 +44,10 @@ QString memoryAdvice(const Snapshot& snapshot) {
     const QString joined = parts.join(QStringLiteral(", "));
     if (isKorean())
         return joined + QStringLiteral(" → 합쳐 약 ") + formatBytes(total) +
-               QStringLiteral(" 확보. 메뉴 막대 「켈브린」에서 비울 수 있습니다.");
-    return joined + localizedFormat(QStringLiteral(" — about %@ in total. You can free it from Kelvrin in the menu bar."),
-                                    formatBytes(total));
+               QStringLiteral(" 확보. 트레이의 「켈브린」에서 비울 수 있습니다.");
+    return joined +
+           localizedFormat(QStringLiteral(" — about %@ in total. You can free it from Kelvrin in the tray."),
+                           formatBytes(total));
 }
 
 QString diskAdvice() {
@@ -68,7 +69,8 @@ QString diskAdvice() {
     const QString head = isKorean() ? QStringLiteral("이것들을 비우면 약 ") + formatBytes(total) + QStringLiteral(": ")
                                     : localizedFormat(QStringLiteral("Cleaning these frees about %@: "), formatBytes(total));
     return head + parts.join(QStringLiteral(", ")) +
-           L(QStringLiteral(". 메뉴 막대 「켈브린」에서 비웁니다."), QStringLiteral(". Clean them up from Kelvrin in the menu bar."));
+           L(QStringLiteral(". 트레이의 「켈브린」에서 비웁니다."),
+             QStringLiteral(". Clean them up from Kelvrin in the tray."));
 }
 } // namespace
 

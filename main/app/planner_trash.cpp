@@ -27,9 +27,11 @@ Plan trash() {
         return plan;
     case Storage::TrashContents::Listing::unreadable:
         plan.lines.append(
-            L(QStringLiteral("휴지통을 읽지 못했습니다(권한). 단추를 누르면 Finder 에 비우기를 부탁합니다."),
+            L(QStringLiteral(
+                  "휴지통을 읽지 못했습니다(권한). 단추를 누르면 파일 관리자에 비우기를 부탁합니다."),
               QStringLiteral(
-                  "Could not read the Trash (permission). Pressing the button asks Finder to empty it.")));
+                  "Could not read the Trash (permission). Pressing the button asks the file manager to "
+                  "empty it.")));
         plan.run = [] { return finderTrashRun(); };
         return plan;
     case Storage::TrashContents::Listing::ok:
@@ -69,9 +71,9 @@ QStringList finderTrashRun() {
     int status = -1;
     if (QFileInfo(gio).isExecutable())
         status = run(gio, {QStringLiteral("trash"), QStringLiteral("--empty")}, 120).status;
-    return {
-        L(QStringLiteral("Finder 로 휴지통 비우기 "), QStringLiteral("Empty the Trash through Finder: ")) +
-        resultText(status == 0)};
+    return {L(QStringLiteral("파일 관리자로 휴지통 비우기 "),
+              QStringLiteral("Empty the Trash through the file manager: ")) +
+            resultText(status == 0)};
 }
 
 } // namespace kv::Planner

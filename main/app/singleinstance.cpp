@@ -68,8 +68,9 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::forwardToRunning(int timeoutMs) {
     sockaddr_un addr{};
     if (!makeAddress(instanceSocketPath(), addr)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    const platform::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) return false;
+    const int fd = socket.get();
     bool answered = false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && peerIsUs(fd) &&
         ::write(fd, reopenMessage, sizeof reopenMessage - 1) ==
@@ -79,7 +80,6 @@ bool SingleInstance::forwardToRunning(int timeoutMs) {
         const ssize_t n = ::read(fd, reply, sizeof reply - 1);
         answered = n >= 2 && std::strncmp(reply, okMessage, 2) == 0;
     }
-    ::close(fd);
     return answered;
 }
 
@@ -93,31 +93,27 @@ bool SingleInstance::listen() {
     struct stat st {};
     if (::lstat(addr.sun_path, &st) == 0) {
         if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) return false;
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool listening =
-            probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        if (probe >= 0) ::close(probe);
-        if (listening) return false;
+        const platform::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (probe.valid() && ::connect(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            return false;
         ::unlink(addr.sun_path);
     }
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) return false;
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) return false;
     const mode_t old = ::umask(0077); // the socket is the user's alone, also in a shared folder
-    const bool bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const bool bound = ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     ::umask(old);
-    if (!bound || ::listen(fd_, 4) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    if (!bound || ::listen(fd.get(), 4) != 0) return false;
+    fd_ = std::move(fd);
+    notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptOne);
     return true;
 }
 
 void SingleInstance::acceptOne() {
-    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) return;
+    platform::UniqueFd accepted(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!accepted.valid()) return;
+    const int client = accepted.get();
     // The request is one short line sent right after connecting; a client that sends nothing
     // within a moment is dropped rather than waited for.
     char buffer[16] = {};
@@ -132,16 +128,15 @@ void SingleInstance::acceptOne() {
         const ssize_t written = ::write(client, okMessage, sizeof okMessage - 1);
         Q_UNUSED(written);
     }
-    ::close(client);
+    accepted.reset();
     if (reopen) emit reopenRequested();
 }
 
 void SingleInstance::close() {
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
     delete notifier_;
     notifier_ = nullptr;
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     ::unlink(QFile::encodeName(path_).constData());
 }
 

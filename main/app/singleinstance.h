@@ -2,6 +2,8 @@
 // One running application per user and home: a second start hands "open the dashboard" to the
 // one that runs and ends, as reopening an application does. A local (Unix domain) socket that
 // only the user can reach carries the request.
+#include "platform/uniquefd.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -30,7 +32,7 @@ signals:
 private:
     void acceptOne();
 
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     QString path_;
     QSocketNotifier* notifier_ = nullptr;
 };

@@ -7,7 +7,8 @@
 
 namespace kv {
 
-StatusItem::StatusItem(bool withTray, QObject* parent) : QObject(parent) {
+StatusItem::StatusItem(bool withTray, std::function<bool()> available, QObject* parent)
+    : QObject(parent), available_(std::move(available)) {
     if (!withTray) return;
     // Made even when no tray is there yet: Qt adds the item once a tray appears (a desktop's tray
     // often starts after the programs of the session).
@@ -19,8 +20,12 @@ StatusItem::StatusItem(bool withTray, QObject* parent) : QObject(parent) {
 
 StatusItem::~StatusItem() = default;
 
+bool StatusItem::trayAvailableNow() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool StatusItem::trayAvailable() const {
-    return tray_ && QSystemTrayIcon::isSystemTrayAvailable();
+    return tray_ && available_ && available_();
 }
 
 void StatusItem::setGaugeLevel(int level) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -14,8 +15,11 @@ class StatusItem : public QObject {
     Q_OBJECT
 public:
     // withTray: show the item in the system tray (the graphical application); otherwise only the
-    // state is kept (the --menu mode, tests).
-    explicit StatusItem(bool withTray, QObject* parent = nullptr);
+    // state is kept (the --menu mode, tests). available tells whether a tray is there right now.
+    explicit StatusItem(bool withTray, std::function<bool()> available = trayAvailableNow,
+                        QObject* parent = nullptr);
+    // Whether the desktop has a system tray at this moment.
+    static bool trayAvailableNow();
     ~StatusItem() override;
 
     // Whether a tray is there to show the item right now.
@@ -41,6 +45,7 @@ signals:
 private:
     void redraw();
 
+    std::function<bool()> available_;
     QSystemTrayIcon* tray_ = nullptr;
     int level_ = -1;
     QString title_;

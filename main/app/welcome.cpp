@@ -38,12 +38,13 @@ ModalAlert welcomeAlert(const QStringList& lines) {
     a.message = L(QStringLiteral("처음 오셨군요"), QStringLiteral("Welcome to Kelvrin"));
     const QString hint =
         L(QStringLiteral(
-              "메뉴 막대 오른쪽 위에 있는 점수 막대가 이 앱입니다. 눌러서 점수와 범인 한 줄을 언제든 볼 수 "
-              "있습니다. 안 보이면 Command(⌘) 키를 누른 채 아이콘을 오른쪽으로 끌어 주세요."),
+              "패널의 알림 영역(시스템 트레이)에 있는 점수 막대가 이 앱입니다. 눌러서 점수와 범인 한 줄을 "
+              "언제든 볼 수 있습니다. 데스크톱이 트레이 아이콘을 보여 주지 않으면(GNOME 은 AppIndicator 같은 "
+              "확장이 필요합니다) kelvrin 을 한 번 더 실행해 창을 여세요."),
           QStringLiteral(
-              "The score bar at the top right of the menu bar is this app. Click it any time to see the "
-              "score and the main culprit. If you cannot see it, hold Command (⌘) and drag the icon to "
-              "the right."));
+              "The score bar in the panel's notification area (system tray) is this app. Click it any time "
+              "to see the score and the main culprit. If your desktop shows no tray icons (GNOME needs an "
+              "extension such as AppIndicator), start kelvrin again to open the window."));
     const QString body = lines.isEmpty()
                              ? L(QStringLiteral("지금은 따로 할 일이 없습니다. 맥이 쾌적합니다."),
                                  QStringLiteral("Nothing needs doing right now. Your Mac is in good shape."))

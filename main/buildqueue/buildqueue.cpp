@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/runner.h"
+#include "platform/ownfiles.h"
 #include "platform/readfile.h"
 #include "platform/trash.h"
 
@@ -51,36 +52,11 @@ QString errnoText(int err) {
 // the reason.
 QString replaceAtomically(const QString& target, const QByteArray& data) {
     const QFileInfo info(target);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.heavy.sh.XXXXXX"));
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return errnoText(errno);
-    const auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        return errnoText(err);
-    };
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += n;
-    }
-    if (::fchmod(fd, 0755) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return errnoText(err);
-    }
-    if (::rename(tmpl.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return errnoText(err);
-    }
-    return {};
+    const platform::UniqueFd folder(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return errnoText(errno);
+    const int err = platform::replaceFileAt(folder.get(), QFile::encodeName(info.fileName()), data, 0755);
+    return err == 0 ? QString() : errnoText(err);
 }
 
 } // namespace

@@ -79,6 +79,10 @@ QList<qint32> ancestorsIn(qint32 pid, const RecordMap& records) {
 
 } // namespace
 
+bool needsCpuHistory(const QString& comm, const QString& args) {
+    return devToolNames().contains(lastPathComponent(comm)) || isGradleCommandLine(args);
+}
+
 void updateCpuTracks(TrackTable& tracks, const QList<ProcInfo>& procs, double now) {
     QSet<qint32> listed;
     listed.reserve(procs.size());

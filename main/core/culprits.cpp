@@ -39,15 +39,15 @@ QString groupCulpritLabel(Group group) {
 }
 
 // The culprits named by their own rules, before the process groups are asked.
-std::optional<QString> ownRuleLabel(const QString& comm, const QString& args) {
+std::optional<QString> ownRuleLabel(const QString& comm, const QString& args, const QString& appUnit) {
     const QString name = lastPathComponent(comm);
-    if (name == u"Cursor" || isInPlace(QStringLiteral("cursor"), comm, name)) return cursorLabel();
-    if (name.startsWith(u"Code Helper") || isInPlace(QStringLiteral("vscode"), comm, name))
+    if (name == u"Cursor" || isInPlace(QStringLiteral("cursor"), comm, name, appUnit)) return cursorLabel();
+    if (name.startsWith(u"Code Helper") || isInPlace(QStringLiteral("vscode"), comm, name, appUnit))
         return vsCodeLabel();
-    if (name == u"codex" || isInPlace(QStringLiteral("codex"), comm, name)) return codexLabel();
+    if (name == u"codex" || isInPlace(QStringLiteral("codex"), comm, name, appUnit)) return codexLabel();
     if (name == u"claude" || args.contains(u"@anthropic-ai/claude-code") || args.contains(u"/claude-code/"))
         return claudeCodeLabel();
-    if (name.startsWith(u"com.docker") || isInPlace(QStringLiteral("docker"), comm, name))
+    if (name.startsWith(u"com.docker") || isInPlace(QStringLiteral("docker"), comm, name, appUnit))
         return dockerLabel();
     if (name == u"node" || name == u"bun" || name == u"deno")
         return isDevServer(args) ? devServerLabel() : nodeLabel();
@@ -108,9 +108,9 @@ bool isDevServer(const QString& args) {
                        [&args](const QString& marker) { return args.contains(marker); });
 }
 
-QString culpritName(const QString& comm, const QString& args) {
-    if (auto label = ownRuleLabel(comm, args)) return *label;
-    return labelOfClass(classifyProcess(comm, args));
+QString culpritName(const QString& comm, const QString& args, const QString& appUnit) {
+    if (auto label = ownRuleLabel(comm, args, appUnit)) return *label;
+    return labelOfClass(classifyProcess(comm, args, appUnit));
 }
 
 namespace {
@@ -123,9 +123,9 @@ struct Counted {
 
 Counted counted(const ProcInfo& proc) {
     Counted r;
-    r.c = classifyProcess(proc.comm, proc.args);
-    r.label = ownRuleLabel(proc.comm, proc.args).value_or(labelOfClass(r.c));
-    r.appPath = appPathOf(proc.comm);
+    r.c = classifyProcess(proc.comm, proc.args, proc.appUnit);
+    r.label = ownRuleLabel(proc.comm, proc.args, proc.appUnit).value_or(labelOfClass(r.c));
+    r.appPath = appPathOf(proc.comm, proc.appUnit);
     // An unnamed program outside any app joins the background lump.
     if (r.appPath.isEmpty() && r.c.group == Group::other && !knownLabelSet().contains(r.label) &&
         !friendlyLabelSet().contains(r.label) && !isWebContentOrVM(r.label))

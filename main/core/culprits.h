@@ -14,7 +14,8 @@ const QStringList& knownCulpritLabels();
 const QStringList& appPathLabels();
 
 bool isDevServer(const QString& args);
-QString culpritName(const QString& comm, const QString& args);
+// appUnit: the process's ProcInfo::appUnit, which names its app where the executable names none.
+QString culpritName(const QString& comm, const QString& args, const QString& appUnit = {});
 CulpritList culprits(const Snapshot& snapshot);
 // The label a process is counted under in the culprit list: culpritName, or the background
 // programs' label for an unnamed program outside any app. Processes of one listing that share an

@@ -6,6 +6,7 @@
 #include "platform/displayserver.h"
 #include "platform/procfs.h"
 #include "platform/systemprograms.h"
+#include "platform/uniquefd.h"
 
 #include <QSet>
 #include <QStringList>
@@ -19,19 +20,10 @@
 namespace kv {
 namespace {
 
-class PidFd {
-public:
-    explicit PidFd(qint32 pid) : fd_(pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1) {}
-    ~PidFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    PidFd(const PidFd&) = delete;
-    PidFd& operator=(const PidFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+// A descriptor of the process pid (pidfd_open); invalid when it is gone or pid is no process.
+platform::UniqueFd pidFd(qint32 pid) {
+    return platform::UniqueFd(pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1);
+}
 
 } // namespace
 
@@ -89,16 +81,17 @@ TerminateResult terminateIfSame(qint32 pid, const QString& exe, qint64 startTick
     if (pid < 1) return TerminateResult::gone;
     // Held from before the identity check, so the signal reaches the process that was checked
     // even if it ends and its pid is given to another program in between.
-    const PidFd handle(pid);
-    const int openError = handle.get() < 0 ? errno : 0;
-    if (handle.get() < 0 && openError != ENOSYS) return TerminateResult::gone;
+    const platform::UniqueFd handle = pidFd(pid);
+    const int openError = handle.valid() ? 0 : errno;
+    if (!handle.valid() && openError != ENOSYS) return TerminateResult::gone;
     const std::optional<platform::ProcIdentity> now = platform::processIdentity(pid);
     if (!now || now->exe.isEmpty()) return TerminateResult::gone;
-    if (now->exe != exe || (startTicks != 0 && now->startTicks != startTicks)) return TerminateResult::changed;
+    if (now->exe != exe || (startTicks != 0 && now->startTicks != startTicks))
+        return TerminateResult::changed;
     if (mayEnd && !mayEnd()) return TerminateResult::refused;
     // Only a kernel without pidfds (ENOSYS) falls back to the plain pid.
-    const long sent = handle.get() >= 0 ? ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0)
-                                        : ::kill(pid, SIGTERM);
+    const long sent = handle.valid() ? ::syscall(SYS_pidfd_send_signal, handle.get(), SIGTERM, nullptr, 0)
+                                     : ::kill(pid, SIGTERM);
     if (sent == 0) return TerminateResult::sent;
     return errno == ESRCH ? TerminateResult::gone : TerminateResult::failed;
 }
@@ -109,8 +102,8 @@ bool sendQuitRequest(qint32 pid, const QString& exe, qint64 startTicks) {
 }
 
 QString endProcess(const DashProc& proc) {
-    const TerminateResult result = terminateIfSame(proc.pid, proc.comm, proc.startTicks,
-                                                   [&proc] { return !isProtectedProcess(proc.pid, proc.comm); });
+    const TerminateResult result = terminateIfSame(
+        proc.pid, proc.comm, proc.startTicks, [&proc] { return !isProtectedProcess(proc.pid, proc.comm); });
     if (result == TerminateResult::gone)
         return L(QStringLiteral("이미 끝나 있습니다."), QStringLiteral("It has already ended."));
     if (result == TerminateResult::changed)
@@ -119,6 +112,11 @@ QString endProcess(const DashProc& proc) {
     if (result == TerminateResult::refused)
         return L(QStringLiteral("시스템에 꼭 필요하거나 내 것이 아니라 끝낼 수 없습니다."),
                  QStringLiteral("This one is needed by the system or is not yours, so it cannot be ended."));
+    // The signal itself was refused (a confinement or security module may allow the probe and
+    // not the signal): nothing was sent, so nothing is waited for.
+    if (result == TerminateResult::failed)
+        return L(QStringLiteral("종료 신호를 보내지 못했습니다. 프로그램은 그대로 실행 중입니다."),
+                 QStringLiteral("The quit signal could not be sent. It is still running."));
     for (int i = 0; i < 12; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (!isAlive(proc.pid))

@@ -54,14 +54,12 @@ const QHash<QString, QString>& friendlyProcessNames() {
 
 const QList<InstallPlace>& installPlaces() {
     static const QList<InstallPlace> places{
+        // Google Chrome only: Chromium is an app of its own name.
         {QStringLiteral("chrome"),
          {QStringLiteral("Google Chrome")},
          {QStringLiteral("/opt/google/chrome/"), QStringLiteral("/opt/google/chrome-beta/"),
-          QStringLiteral("/opt/google/chrome-unstable/"), QStringLiteral("/usr/lib/chromium/"),
-          QStringLiteral("/usr/lib/chromium-browser/"), QStringLiteral("/snap/chromium/"),
-          QStringLiteral("/org.chromium.Chromium/"), QStringLiteral("/com.google.Chrome/")},
-         {QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
-          QStringLiteral("Chromium Web Browser")},
+          QStringLiteral("/opt/google/chrome-unstable/"), QStringLiteral("/com.google.Chrome/")},
+         {QStringLiteral("Google Chrome")},
          {}},
         // The emulator runs from the SDK's emulator folder on both systems.
         {QStringLiteral("android"),
@@ -92,7 +90,7 @@ const QList<InstallPlace>& installPlaces() {
     return places;
 }
 
-bool isInPlace(const QString& key, const QString& comm, const QString& name) {
+bool isInPlace(const QString& key, const QString& comm, const QString& name, const QString& appUnit) {
     for (const InstallPlace& place : installPlaces()) {
         if (place.key != key) continue;
         const auto inComm = [&comm](const QString& fragment) { return comm.contains(fragment); };
@@ -101,23 +99,24 @@ bool isInPlace(const QString& key, const QString& comm, const QString& name) {
             place.linuxNames.contains(name))
             return true;
         if (place.linuxApps.isEmpty()) return false;
-        const std::optional<InstalledApp> app = installedAppOf(comm);
+        const std::optional<InstalledApp> app = installedAppOf(comm, appUnit);
         return app && place.linuxApps.contains(app->name);
     }
     return false;
 }
 
-std::optional<InstalledApp> installedAppOf(const QString& comm) {
+std::optional<InstalledApp> installedAppOf(const QString& comm, const QString& appUnit) {
     if (comm.contains(u".app/")) return std::nullopt;
-    const std::optional<platform::DesktopApp> app = platform::appForExecutable(comm);
+    std::optional<platform::DesktopApp> app = platform::appForExecutable(comm);
+    if (!app) app = platform::appForUnit(appUnit);
     if (!app) return std::nullopt;
     return InstalledApp{app->name, app->folder};
 }
 
-QString appPathOf(const QString& comm) {
+QString appPathOf(const QString& comm, const QString& appUnit) {
     const qsizetype appEnd = comm.indexOf(u".app/");
     if (appEnd >= 0) return comm.left(appEnd) + QStringLiteral(".app");
-    const std::optional<InstalledApp> app = installedAppOf(comm);
+    const std::optional<InstalledApp> app = installedAppOf(comm, appUnit);
     return app ? app->folder : QString();
 }
 
@@ -146,7 +145,7 @@ QString groupRowTitle(Group group) {
     return QString();
 }
 
-QString appDisplayName(const QString& comm) {
+QString appDisplayName(const QString& comm, const QString& appUnit) {
     const QList<QStringView> pieces = QStringView(comm).split(u'/', Qt::SkipEmptyParts);
     QString name;
     const auto firstWithSuffix = [&pieces](QStringView suffix) -> std::optional<QString> {
@@ -156,7 +155,7 @@ QString appDisplayName(const QString& comm) {
     };
     if (auto app = firstWithSuffix(u".app"))
         name = *app;
-    else if (auto installed = installedAppOf(comm))
+    else if (auto installed = installedAppOf(comm, appUnit))
         name = installed->name;
     else if (auto xpc = firstWithSuffix(u".xpc"))
         name = *xpc;
@@ -166,24 +165,27 @@ QString appDisplayName(const QString& comm) {
 }
 
 QString programKey(const ProcInfo& proc) {
-    return proc.comm + QChar(u'\0') + proc.args;
+    return proc.comm + QChar(u'\0') + proc.args + QChar(u'\0') + proc.appUnit;
 }
 
-Classification classifyProcess(const QString& comm, const QString& args) {
+bool isGradleCommandLine(const QString& args) {
+    return args.contains(u"GradleDaemon") || args.contains(u"KotlinCompileDaemon") ||
+           args.contains(u"GradleWrapperMain");
+}
+
+Classification classifyProcess(const QString& comm, const QString& args, const QString& appUnit) {
     const QString name = lastPathComponent(comm);
     if (devToolNames().contains(name)) return {Group::devtools, {}};
-    if (args.contains(u"GradleDaemon") || args.contains(u"KotlinCompileDaemon") ||
-        args.contains(u"GradleWrapperMain"))
-        return {Group::gradle, {}};
+    if (isGradleCommandLine(args)) return {Group::gradle, {}};
     if (comm.contains(u"CoreSimulator") || comm.contains(u"Simulator.app") || name.startsWith(u"launchd_sim"))
         return {Group::simulator, {}};
     if (name.startsWith(u"qemu-system") || name.startsWith(u"emulator") ||
-        isInPlace(QStringLiteral("android"), comm, name))
+        isInPlace(QStringLiteral("android"), comm, name, appUnit))
         return {Group::android, {}};
-    if (isInPlace(QStringLiteral("chrome"), comm, name)) return {Group::chrome, {}};
-    if (comm.endsWith(u"/Claude.app") || isInPlace(QStringLiteral("claude"), comm, name))
+    if (isInPlace(QStringLiteral("chrome"), comm, name, appUnit)) return {Group::chrome, {}};
+    if (comm.endsWith(u"/Claude.app") || isInPlace(QStringLiteral("claude"), comm, name, appUnit))
         return {Group::claude, {}};
-    return {Group::other, appDisplayName(comm)};
+    return {Group::other, appDisplayName(comm, appUnit)};
 }
 
 QList<GroupRow> groupRows(const QList<ProcInfo>& procs, int otherCount) {
@@ -197,7 +199,7 @@ QList<GroupRow> groupRows(const QList<ProcInfo>& procs, int otherCount) {
         const QString key = programKey(proc);
         auto known = byProgram.constFind(key);
         if (known == byProgram.constEnd())
-            known = byProgram.insert(key, classifyProcess(proc.comm, proc.args));
+            known = byProgram.insert(key, classifyProcess(proc.comm, proc.args, proc.appUnit));
         const Classification& c = *known;
         GroupRow* row = nullptr;
         if (c.group == Group::other) {

@@ -2,10 +2,12 @@
 
 #include "core/globals.h"
 #include "core/runner.h"
+#include "platform/ownfiles.h"
 #include "platform/readfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -126,6 +128,25 @@ QueueView readQueue() {
             view.waiting.append(*entry);
     }
     return view;
+}
+
+platform::UniqueFd openQueueFolder() {
+    const QFileInfo folder(heavyDir);
+    const QString parent = folder.absolutePath();
+    QDir().mkpath(parent);
+    const platform::UniqueFd parentFd(
+        ::open(QFile::encodeName(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.valid()) return {};
+    return platform::makeOwnFolderAt(parentFd.get(), QFile::encodeName(folder.fileName()).constData(), 0777);
+}
+
+bool makeQueueFolders() {
+    const platform::UniqueFd heavy = openQueueFolder();
+    if (!heavy.valid()) return false;
+    bool made = true;
+    for (const char* level : {"slots", "waiting"})
+        made = platform::makeOwnFolderAt(heavy.get(), level, 0777).valid() && made;
+    return made;
 }
 
 } // namespace kv

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "platform/ownfiles.h"
 #include "platform/readfile.h"
+#include "platform/uniquefd.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,8 @@ extern char** environ;
 namespace kv {
 namespace {
 
+using platform::UniqueFd;
+
 QMutex runnerMutex;
 ToolRunner testRunner;
 
@@ -50,22 +53,6 @@ int millisecondsUntil(double moment) {
     if (!(left > 0)) return 0;
     return static_cast<int>(std::min(std::ceil(left * 1000.0), static_cast<double>(INT_MAX)));
 }
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // Whether the child has ended, without reaping it: while it is unreaped its pid (and so the
 // number of its process group) cannot be given to another process, which keeps kill(-pid) safe.
@@ -145,8 +132,8 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
     // Close-on-exec, so tools started at the same moment by other threads do not inherit our pipe.
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return {-1, {}};
-    Fd readEnd(ends[0]);
-    Fd writeEnd(ends[1]);
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
     ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
@@ -178,7 +165,7 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
     writeEnd.reset(); // the pipe ends when the tool's writers close, not ours
     if (spawned != 0) return {-1, {}};
 
-    Fd exitFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); // readable once the child has ended
+    UniqueFd exitFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); // readable once the child has ended
     const double deadline = monotonicNow() + std::max(0.0, timeout);
     const double killAt = deadline + runKillGrace;
     QByteArray bytes;
@@ -210,7 +197,7 @@ RunResult runProcess(const QString& path, const QStringList& arguments, double t
         pollfd watched[1];
         if (pipeOpen) {
             watched[0] = {readEnd.get(), POLLIN, 0};
-        } else if (exitFd.get() >= 0) {
+        } else if (exitFd.valid()) {
             watched[0] = {exitFd.get(), POLLIN, 0};
         } else {
             watched[0] = {-1, 0, 0};
@@ -319,16 +306,15 @@ void log(const QString& message) {
     // Written like the history: a regular file, never through a link, never waiting on a FIFO.
     // A line that cannot be written so is lost.
     const int flags = O_WRONLY | O_APPEND | O_CREAT;
-    int fd = platform::openRegularFile(logPath, flags);
-    if (fd < 0 && errno == ENOENT) {
+    platform::UniqueFd fd = platform::openRegularFile(logPath, flags);
+    if (!fd.valid() && errno == ENOENT) {
         // ~/Library/Logs is not there on a fresh Linux home.
         QDir().mkpath(QFileInfo(logPath).absolutePath());
         fd = platform::openRegularFile(logPath, flags);
     }
-    if (fd < 0) return;
+    if (!fd.valid()) return;
     // One write per line: O_APPEND keeps lines of other writers (other runs) whole.
-    platform::writeAll(fd, line);
-    ::close(fd);
+    platform::writeAll(fd.get(), line);
 }
 
 } // namespace kv

@@ -2,11 +2,10 @@
 
 #include "core/globals.h"
 #include "core/queue.h"
+#include "platform/ownfiles.h"
 #include "platform/userdefaults.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace kv::Settings {
 
@@ -62,13 +61,11 @@ int readMaxHeavy() {
 }
 
 bool writeMaxHeavy(qint64 n) {
-    // Written through a temporary file that replaces max, so heavy.sh never reads half a number.
-    QDir().mkpath(heavyDir);
-    QSaveFile file(heavyDir + QStringLiteral("/max"));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray text = QByteArray::number(n) + '\n';
-    if (file.write(text) != text.size()) return false;
-    return file.commit();
+    // Written through a temporary file that replaces max, so heavy.sh never reads half a number;
+    // and only in a heavy/ of our own, never through a link or into another user's folder.
+    const platform::UniqueFd folder = openQueueFolder();
+    if (!folder.valid()) return false;
+    return platform::replaceFileAt(folder.get(), "max", QByteArray::number(n) + '\n', 0644) == 0;
 }
 
 } // namespace kv

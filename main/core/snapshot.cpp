@@ -5,11 +5,13 @@
 #include "core/globals.h"
 #include "core/groups.h"
 #include "core/queue.h"
+#include "platform/apps.h"
 #include "platform/disk.h"
 #include "platform/memory.h"
 #include "platform/procfs.h"
 
 #include <QMutex>
+#include <algorithm>
 #include <limits>
 
 namespace kv {
@@ -55,6 +57,53 @@ void takeFootprints(SamplingState& st, const QList<platform::ProcEntry>& entries
     st.lastFootprintRun = Clock::now();
 }
 
+// The unit the desktop started an app in names what the app itself runs, not the work a user
+// starts inside it: a shell in a terminal's tab, whatever that shell runs, or an interpreter an
+// editor starts for its helpers count on their own, as on the Mac, where they lie outside the
+// app's bundle. A process keeps its unit when it is the unit's first process (its parent runs
+// elsewhere), or when it is no interpreter and its parent keeps the unit.
+void keepUnitsOfTheAppsOwn(QList<ProcInfo>& procs) {
+    QHash<qint32, qsizetype> at;
+    at.reserve(procs.size());
+    for (qsizetype i = 0; i < procs.size(); ++i)
+        if (!procs[i].appUnit.isEmpty()) at.insert(procs[i].pid, i);
+    enum : char { unknown, keeps, drops };
+    std::vector<char> verdict(size_t(procs.size()), unknown);
+    std::vector<qsizetype> chain;
+    for (qsizetype i = 0; i < procs.size(); ++i) {
+        if (procs[i].appUnit.isEmpty() || verdict[size_t(i)] != unknown) continue;
+        // Up the parents within the unit until the first process or one already decided; a
+        // parent loop (only a damaged /proc has one) ends the walk as a first process.
+        chain.clear();
+        qsizetype cur = i;
+        char decided = keeps;
+        while (true) {
+            if (verdict[size_t(cur)] != unknown) {
+                decided = verdict[size_t(cur)];
+                break;
+            }
+            chain.push_back(cur);
+            const auto parent = at.constFind(procs[cur].ppid);
+            const bool first = parent == at.constEnd() || procs[*parent].appUnit != procs[cur].appUnit ||
+                               std::find(chain.cbegin(), chain.cend(), *parent) != chain.cend();
+            if (first) {
+                verdict[size_t(cur)] = keeps;
+                chain.pop_back();
+                decided = keeps;
+                break;
+            }
+            cur = *parent;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const bool interpreter = platform::isInterpreterName(lastPathComponent(procs[*it].comm));
+            decided = decided == keeps && !interpreter ? keeps : drops;
+            verdict[size_t(*it)] = decided;
+        }
+    }
+    for (qsizetype i = 0; i < procs.size(); ++i)
+        if (verdict[size_t(i)] == drops) procs[i].appUnit.clear();
+}
+
 } // namespace
 
 Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, bool top) {
@@ -90,7 +139,7 @@ Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, boo
     }
 
     const bool footprintsDue = top && now - st.lastFootprintRun > footprintInterval;
-    QList<platform::ProcEntry> entries = platform::listProcesses(footprintsDue);
+    QList<platform::ProcEntry> entries = platform::listProcesses(footprintsDue, needsCpuHistory);
     if (footprintsDue) takeFootprints(st, entries);
 
     QList<ProcInfo> procs;
@@ -104,12 +153,16 @@ Snapshot sample(TrackTable& tracks, const std::optional<Snapshot>& previous, boo
         p.cpuSec = e.cpuSec;
         p.comm = std::move(e.comm);
         p.args = std::move(e.args);
-        p.footprint = st.footprints.value(e.pid, 0);
+        p.appUnit = std::move(e.appUnit);
+        // The measured footprint where there is one, else what the process holds for itself: its
+        // resident size would count every shared library's pages once per process again.
+        p.footprint = st.footprints.value(e.pid, static_cast<double>(e.privateKB.value_or(0)) * 1024.0);
         p.startTicks = e.startTicks;
         p.uid = e.uid;
         procs.append(std::move(p));
     }
 
+    keepUnitsOfTheAppsOwn(procs);
     updateCpuTracks(tracks, procs, now);
     s.tracks = tracks;
     s.rows = groupRows(procs, 5);
@@ -174,7 +227,7 @@ QList<qint32> Snapshot::queuePids() const {
 double Snapshot::groupBytes(Group group) const {
     double total = 0;
     for (const ProcInfo& p : procs)
-        if (classifyProcess(p.comm, p.args).group == group) total += p.memBytes();
+        if (classifyProcess(p.comm, p.args, p.appUnit).group == group) total += p.memBytes();
     return total;
 }
 

@@ -15,12 +15,17 @@ inline constexpr double bytesPerGB = 1073741824.0;
 struct ProcInfo {
     qint32 pid = 0;
     qint32 ppid = 0;
-    qint64 rssKB = 0;   // resident size in units of 1024 bytes
-    qint64 ageSec = 0;  // seconds since the process started
-    double cpuSec = 0;  // CPU seconds used so far
-    QString comm;       // the executable path
-    QString args;       // the full command line, where the sample fills it
-    double footprint = 0; // memory footprint in bytes; 0 when unknown
+    qint64 rssKB = 0;  // resident size in units of 1024 bytes
+    qint64 ageSec = 0; // seconds since the process started
+    double cpuSec = 0; // CPU seconds used so far
+    QString comm;      // the executable path
+    QString args;      // the full command line, where the sample fills it
+    // The systemd unit the desktop started the process's app in (app-….scope, .service, .slice);
+    // empty when none. It names the app where the executable names none.
+    QString appUnit;
+    // Memory footprint in bytes; 0 when unknown. On Linux the measured footprint of the biggest
+    // own processes, else what the process holds for itself (resident less shared pages).
+    double footprint = 0;
     // Start time in clock ticks since boot, as /proc/[pid]/stat gives it; 0 when unknown.
     // Together with comm it tells a process from a later one that reuses its pid.
     qint64 startTicks = 0;

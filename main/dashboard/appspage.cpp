@@ -2,6 +2,7 @@
 
 #include "core/endprocess.h"
 #include "core/grouptexts.h"
+#include "core/handback.h"
 #include "core/levels.h"
 #include "core/snapshot.h"
 #include "core/text/text.h"
@@ -13,18 +14,21 @@
 #include "dashboard/pagescroll.h"
 #include "dashboard/style.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <utility>
 
 namespace kv {
 namespace {
+
+// Names the controls of the rows across a rebuild, so the focus finds its way back.
+const char* const focusKeyProperty = "kvFocusKey";
 
 QString genericExplanation() {
     return L(QStringLiteral(
@@ -51,8 +55,29 @@ AppsHeader::AppsHeader(const DashRow& row, const LabelPaths& appPaths, const QCo
     icon_ = groupIcon(row.raw, appPaths, tint, 18, devicePixelRatioF());
 }
 
+void AppsHeader::setTitleWidth(int width) {
+    if (width == titleWidth_) return;
+    titleWidth_ = width;
+    updateGeometry();
+    update();
+}
+
+int AppsHeader::titleWidthFor(const QStringList& titles) {
+    return textColumnWidth(titles, ui::font(14, QFont::DemiBold), titleWidth, titleWidthMax);
+}
+
+// The column, or less where the header is too narrow to give the bar its least width.
+int AppsHeader::titleRoom() const {
+    return std::max(0, std::min(titleWidth_, width() - iconCell - sizeWidth - 3 * spacing - barMinWidth));
+}
+
+QString AppsHeader::shownTitle() const {
+    return QFontMetrics(ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal))
+        .elidedText(title_, Qt::ElideRight, titleRoom());
+}
+
 qreal AppsHeader::barWidth() const {
-    return std::max(0, width() - iconCell - titleWidth - sizeWidth - 3 * spacing);
+    return std::max(0, width() - iconCell - titleRoom() - sizeWidth - 3 * spacing);
 }
 
 qreal AppsHeader::fillWidth(qreal barWidth) const {
@@ -60,11 +85,11 @@ qreal AppsHeader::fillWidth(qreal barWidth) const {
 }
 
 QSize AppsHeader::sizeHint() const {
-    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + 200, 28);
+    return QSize(iconCell + titleWidth_ + sizeWidth + 3 * spacing + 200, 28);
 }
 
 QSize AppsHeader::minimumSizeHint() const {
-    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + 60, 28);
+    return QSize(iconCell + titleWidth + sizeWidth + 3 * spacing + barMinWidth, 28);
 }
 
 void AppsHeader::paintEvent(QPaintEvent*) {
@@ -76,12 +101,12 @@ void AppsHeader::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QPointF((iconCell - iconSize.width()) / 2, cy - iconSize.height() / 2), icon_);
     qreal x = iconCell + spacing;
 
-    const QFont titleFont = ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal);
-    painter.setFont(titleFont);
+    const int room = titleRoom();
+    painter.setFont(ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal));
     painter.setPen(ui::primary());
-    painter.drawText(QRectF(x, 0, titleWidth, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, titleWidth));
-    x += titleWidth + spacing;
+    painter.drawText(QRectF(x, 0, room, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     shownTitle());
+    x += room + spacing;
 
     const qreal bar = barWidth();
     MemoryRow::paintShareBar(painter, x, cy, bar, fillWidth(bar), tint_);
@@ -166,6 +191,12 @@ void AppsView::setQuitNote(const ProcKey& key, const QString& note) {
 // The rows are made anew from the store. The old ones may be running the handler that led here
 // (a tap, the fold button), so they leave the screen now and are deleted afterwards.
 void AppsView::rebuild() {
+    // The control that has the focus is made anew too: its counterpart takes the focus over, so a
+    // refresh or a row opened with the keyboard leaves the keyboard where it was.
+    QString focusedKey;
+    const QWidget* focused = QApplication::focusWidget();
+    if (rowsBox_ && focused && rowsBox_->isAncestorOf(focused))
+        focusedKey = focused->property(focusKeyProperty).toString();
     if (rowsBox_) {
         cardBody_->removeWidget(rowsBox_);
         rowsBox_->hide();
@@ -178,14 +209,24 @@ void AppsView::rebuild() {
     rows->setSpacing(18);
     const QColor tint = ui::levelColor(static_cast<Level>(store_->levelRaw()));
     const QList<DashRow>& all = store_->rows();
+    QStringList titles;
+    for (const DashRow& row : all)
+        titles << groupDisplayTitle(row.raw);
+    const int titleWidth = AppsHeader::titleWidthFor(titles);
     for (qsizetype i = 0; i < all.size(); ++i)
-        rows->addWidget(programRow(all[i], i, tint));
+        rows->addWidget(programRow(all[i], i, tint, titleWidth));
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     cardBody_->addWidget(box);
     rowsBox_ = box;
+    if (focusedKey.isEmpty()) return;
+    for (QWidget* w : box->findChildren<QWidget*>())
+        if (w->property(focusKeyProperty).toString() == focusedKey) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
-QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QColor& tint) {
+QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QColor& tint, int titleWidth) {
     auto* widget = new QWidget;
     widget->setObjectName(QStringLiteral("programRow"));
     auto* layout = new QVBoxLayout(widget);
@@ -193,6 +234,8 @@ QWidget* AppsView::programRow(const DashRow& row, qsizetype position, const QCol
     layout->setSpacing(8);
     const bool open = sel_ == row.raw;
     auto* header = new AppsHeader(row, store_->appPaths(), tint, memoryTotal_, open);
+    header->setTitleWidth(titleWidth);
+    header->setProperty(focusKeyProperty, QStringLiteral("row ") + row.raw);
     connect(header, &AppsHeader::tapped, this, &AppsView::toggleSelection);
     layout->addWidget(header);
     if (open) layout->addWidget(detailPanel(row, position));
@@ -237,6 +280,8 @@ QWidget* AppsView::detailPanel(const DashRow& row, qsizetype position) {
                                            : localizedFormat(QStringLiteral("Show all (%d)"), total);
         auto* fold = new QPushButton(text);
         fold->setObjectName(QStringLiteral("foldButton"));
+        fold->setProperty(focusKeyProperty, QStringLiteral("fold"));
+        ui::showFocusRing(fold); // flat, with no frame to show it
         fold->setFlat(true);
         fold->setCursor(Qt::PointingHandCursor);
         fold->setFont(ui::font(12));
@@ -275,6 +320,7 @@ QWidget* AppsView::processRow(const DashProc& proc) {
     if (proc.canQuit) {
         auto* end = new QPushButton(L(QStringLiteral("끝내기"), QStringLiteral("End")));
         end->setObjectName(QStringLiteral("endButton"));
+        end->setProperty(focusKeyProperty, QStringLiteral("end %1 %2").arg(proc.pid).arg(proc.startTicks));
         end->setFont(ui::font(12));
         // The question is asked from the event loop, not from inside this button's click: a refresh
         // while it is open rebuilds the rows and deletes this button.
@@ -316,15 +362,12 @@ void AppsView::confirmQuit(QPointer<AppsView> page, DashProc proc) {
     if (!alert || alert(message, info, buttons) != 0) return;
     // The user said yes to this process (pid and start time), whatever the rows hold by now;
     // endProcess checks again that the pid still is that process.
-    QThreadPool::globalInstance()->start([page, proc] {
-        const QString sentence = endProcess(proc);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [page, key = keyOf(proc), sentence] {
-                if (page) page->setQuitNote(key, sentence);
-            },
-            Qt::QueuedConnection);
-    });
+    // A page left meanwhile takes no note; the process is asked to quit all the same.
+    runInBackground(
+        page.data(), [proc] { return endProcess(proc); },
+        [page = page.data(), key = keyOf(proc)](const QString& sentence) {
+            page->setQuitNote(key, sentence);
+        });
 }
 
 } // namespace kv

@@ -26,8 +26,15 @@ public:
     qreal fillWidth(qreal barWidth) const;
     qreal barWidth() const;
     bool usesAppIcon() const { return appIcon_; }
+    // The title column, shared by the rows of a page: as wide as their widest title in the open
+    // row's weight (so opening a row moves nothing), within the room the header has.
+    void setTitleWidth(int width);
+    static int titleWidthFor(const QStringList& titles);
+    // The title as drawn: cut only where its column ends.
+    QString shownTitle() const;
 
-    static constexpr int iconCell = 26, spacing = 14, titleWidth = 170, sizeWidth = 80;
+    static constexpr int iconCell = 26, spacing = 14, titleWidth = 170, titleWidthMax = 360, sizeWidth = 80;
+    static constexpr int barMinWidth = 60;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,7 +43,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int titleRoom() const;
+
     QString title_, size_;
+    int titleWidth_ = titleWidth;
     double bytes_ = 0;
     double total_ = 1;
     QColor tint_;
@@ -69,7 +79,7 @@ public:
 private:
     void onField(const QString& name);
     void rebuild();
-    QWidget* programRow(const DashRow& row, qsizetype position, const QColor& tint);
+    QWidget* programRow(const DashRow& row, qsizetype position, const QColor& tint, int titleWidth);
     QWidget* detailPanel(const DashRow& row, qsizetype position);
     QWidget* processRow(const DashProc& proc);
     void setQuitNote(const ProcKey& key, const QString& note);

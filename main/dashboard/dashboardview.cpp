@@ -1,20 +1,27 @@
 #include "dashboard/dashboardview.h"
 
+#include "core/text/text.h"
 #include "dashboard/appspage.h"
 #include "dashboard/guidepage.h"
 #include "dashboard/historypage.h"
 #include "dashboard/overviewpage.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/plansheet.h"
 #include "dashboard/settingspage.h"
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 #include "dashboard/tipspage.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -39,11 +46,52 @@ QString listStyle() {
         .arg(text.name(QColor::HexArgb), selected.name(QColor::HexArgb));
 }
 
+// The sidebar's rows with a ring around the row that has the keyboard's focus.
+class SidebarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto* list = qobject_cast<const QWidget*>(parent());
+        if (!(option.state & QStyle::State_HasFocus) || !list || !ui::hasKeyboardFocus(list)) return;
+        // Along the row's rounded background (its margins in listStyle).
+        ui::paintFocusRing(*painter, QRectF(option.rect).adjusted(10.5, 1.5, -10.5, -1.5), 6);
+    }
+};
+
 void fillBackground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+// Said in the window when the desktop shows no tray icon: where the item went, how the window
+// comes back and how the program ends, as closing the window does not end it.
+QWidget* makeTrayNote() {
+    auto* note = new QFrame;
+    note->setObjectName(QStringLiteral("trayNote"));
+    note->setStyleSheet(QStringLiteral("QFrame#trayNote { background: %1; border-radius: 10px; }")
+                            .arg(ui::withAlpha(ui::accent(), 0.1).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(note);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setPixmap(
+        symbolPixmap(QStringLiteral("menubar.rectangle"), ui::accent(), 16, note->devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* text = plainTextLabel(
+        L(QStringLiteral("이 데스크톱은 트레이 아이콘을 보여 주지 않아 Kelvrin 창을 열었습니다. 창을 닫아도 "
+                         "Kelvrin은 계속 실행되며, kelvrin을 다시 실행하면 창이 다시 열립니다. 끝내려면 이 "
+                         "창에서 Ctrl+Q를 누르세요."),
+          QStringLiteral("This desktop shows no tray icons, so Kelvrin opened its window. Closing it keeps "
+                         "Kelvrin running; start kelvrin again to bring the window back. To quit, press "
+                         "Ctrl+Q here.")),
+        ui::font(13), ui::primary(), true);
+    text->setObjectName(QStringLiteral("trayNoteText"));
+    row->addWidget(text, 1);
+    return note;
 }
 
 } // namespace
@@ -88,6 +136,7 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
 DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction, QList<DashPage> pages,
                              QWidget* parent)
     : QWidget(parent), store_(store), onAction_(std::move(onAction)), pages_(std::move(pages)) {
+    ui::installLook();
     setMinimumSize(1000, 560);
 
     auto* outer = new QHBoxLayout(this);
@@ -134,15 +183,25 @@ DashboardView::DashboardView(DashStore* store, std::function<void(int)> onAction
     host_ = new QVBoxLayout(detail);
     host_->setContentsMargins(0, 0, 0, 0);
     host_->setSpacing(0);
+    trayNote_ = new QWidget;
+    auto* noteMargins = new QVBoxLayout(trayNote_);
+    noteMargins->setContentsMargins(30, 16, 30, 0);
+    noteMargins->addWidget(makeTrayNote());
+    host_->addWidget(trayNote_);
     split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({sidebarIdeal, 10000});
 
+    // The key the tray menu shows beside Settings does the same in the window.
+    auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settingsKey, &QShortcut::activated, this, [this] { store_->setSelection(DashTab::settings); });
+
     connect(store_, &DashStore::fieldChanged, this, &DashboardView::onField);
     syncSidebar();
     syncPage();
     syncSheet();
+    trayNote_->setVisible(store_->trayNote());
 }
 
 DashboardView::~DashboardView() = default;
@@ -157,6 +216,9 @@ QListWidget* DashboardView::makeList(const QList<DashTab>& order) {
     list->viewport()->setAutoFillBackground(false);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
+    list->setItemDelegate(new SidebarDelegate(list));
+    ui::drawsOwnFocusRing(list);
+    list->installEventFilter(this);
     for (DashTab tab : order) {
         const bool exists =
             std::any_of(pages_.cbegin(), pages_.cend(), [tab](const DashPage& p) { return p.tab == tab; });
@@ -170,12 +232,23 @@ QListWidget* DashboardView::makeList(const QList<DashTab>& order) {
     return list;
 }
 
+bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
+    // A list reached by Tab while the page shown is in the other one starts at its first row,
+    // current but not chosen: the arrows or Space choose from there.
+    auto* list = qobject_cast<QListWidget*>(watched);
+    if (event->type() == QEvent::FocusIn && list && !list->currentItem() && list->count() > 0)
+        list->setCurrentItem(list->item(0), QItemSelectionModel::NoUpdate);
+    return QWidget::eventFilter(watched, event);
+}
+
 void DashboardView::onField(const QString& name) {
     if (name == u"selection") {
         syncSidebar();
         syncPage();
     } else if (name == u"pending") {
         syncSheet();
+    } else if (name == u"trayNote") {
+        trayNote_->setVisible(store_->trayNote());
     }
 }
 

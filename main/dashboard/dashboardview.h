@@ -45,6 +45,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onField(const QString& name);
@@ -60,6 +61,7 @@ private:
     QListWidget* mainList_ = nullptr;
     QListWidget* lowerList_ = nullptr;
     QWidget* divider_ = nullptr;
+    QWidget* trayNote_ = nullptr;
     QVBoxLayout* host_ = nullptr;
     QPointer<QWidget> page_;
     std::optional<DashTab> pageTab_;

@@ -94,13 +94,12 @@ void DashStore::reloadHistory() {
         CleanRec c;
         c.date = dateOf(r.t);
         c.note = r.note;
-        c.swapFrom = r.preSwapUsed.value_or(0);
+        c.swapFrom = r.preSwapUsed;
         c.swapTo = r.swapUsed;
-        c.diskFrom = r.preDiskFree.value_or(0);
+        c.diskFrom = r.preDiskFree;
         c.diskTo = r.diskFree;
-        c.compFrom = r.preCompressed.value_or(0);
+        c.compFrom = r.preCompressed;
         c.compTo = r.compressed;
-        c.hasBefore = r.preSwapUsed.has_value() || r.preCompressed.has_value() || r.preDiskFree.has_value();
         c.plans = r.plans;
         log.append(c);
     }

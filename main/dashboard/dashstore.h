@@ -42,14 +42,14 @@ struct CleanRec {
     QUuid id = QUuid::createUuid();
     QDateTime date;
     QString note;
-    double swapFrom = 0;
+    // The values before the cleanup, each absent when the record does not hold it; a recorded 0
+    // is a value like any other.
+    std::optional<double> swapFrom;
     double swapTo = 0;
-    double diskFrom = 0;
+    std::optional<double> diskFrom;
     double diskTo = 0;
-    double compFrom = 0;
+    std::optional<double> compFrom;
     double compTo = 0;
-    // Whether the record holds the values before the cleanup: a "from" of 0 is then a real 0.
-    bool hasBefore = false;
     // The plan words of the cleanup (cleanupPlan*); empty in records written before they were kept.
     QStringList plans;
 };
@@ -104,7 +104,7 @@ inline bool sameShown(const HistPoint& a, const HistPoint& b) {
 inline bool sameShown(const CleanRec& a, const CleanRec& b) {
     return a.date == b.date && a.note == b.note && a.swapFrom == b.swapFrom && a.swapTo == b.swapTo &&
            a.diskFrom == b.diskFrom && a.diskTo == b.diskTo && a.compFrom == b.compFrom &&
-           a.compTo == b.compTo && a.hasBefore == b.hasBefore && a.plans == b.plans;
+           a.compTo == b.compTo && a.plans == b.plans;
 }
 // A plan carries its answer; every plan set is announced, only "no plan" twice is the same.
 inline bool sameShown(const std::optional<PendingPlan>& a, const std::optional<PendingPlan>& b) {
@@ -160,6 +160,8 @@ public:
     KV_STORE_FIELD(QList<DashRow>, rows, setRows, {})
     KV_STORE_FIELD(QList<HistPoint>, history, setHistory, {})
     KV_STORE_FIELD(QList<CleanRec>, cleanLog, setCleanLog, {})
+    // The desktop shows no tray icon: the window says so, and how to open it again.
+    KV_STORE_FIELD(bool, trayNote, setTrayNote, false)
 
 public:
     // When history and cleanLog were last read (a plain field: setting it announces nothing).

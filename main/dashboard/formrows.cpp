@@ -18,6 +18,7 @@ SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    ui::showFocusRing(this);
 }
 
 void SwitchButton::paintEvent(QPaintEvent*) {

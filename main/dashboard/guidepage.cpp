@@ -20,7 +20,7 @@ const InfoRow guideRows[] = {
     {"square.stack.3d.up", ui::blue, KV_EN_C("When slow, check Apps first"), "느려지면 앱별 사용량부터", KV_EN_C("Apps using the most memory are listed in order. Closing the ones you are not using is the surest fix."), "메모리를 많이 쓰는 앱이 순서대로 나옵니다. 지금 쓰지 않는 앱만 직접 닫으면 가장 확실합니다."},
     {"chart.xyaxis.line", ui::purple, KV_EN_C("History shows when it started"), "기록에서 언제부터 느려졌는지", KV_EN_C("Before and after each optimization, plus swap and disk trends, are kept so you can trace when things slowed down."), "최적화 전후의 변화와 스왑, 디스크 추이가 남습니다. 느려진 시점을 되짚어 볼 수 있습니다."},
     {"bubble.left.and.text.bubble.right", ui::teal, KV_EN_C("Ask the AI when unsure"), "모르겠으면 AI 상담", KV_EN_C("Ask when you do not know the cause and it answers from your current state. There is a daily question limit."), "원인을 모르겠을 때 물어보면 지금 상태를 바탕으로 답합니다. 하루 질문 횟수에는 한도가 있습니다."},
-    {"menubar.rectangle", ui::blue, KV_EN_C("If the icon is missing from the menu bar"), "메뉴 막대에서 아이콘이 안 보인다면", KV_EN_C("On a MacBook, the camera notch hides icons when the menu bar is crowded. Hold Command (⌘) and drag the icon to the right to bring it into view."), "맥북은 카메라 부분(노치) 때문에 아이콘이 많으면 왼쪽에 위치해서 기본으로 안 보입니다. 키보드의 Command(⌘)를 누른 채 아이콘을 오른쪽으로 끌면 보입니다."},
+    {"menubar.rectangle", ui::blue, KV_EN_C("If the icon is missing from the panel"), "패널에서 아이콘이 안 보인다면", KV_EN_C("The icon sits in the panel's notification area (system tray). Some desktops show no tray icons: GNOME needs an extension such as AppIndicator. Without it, start kelvrin again to open this window."), "아이콘은 패널의 알림 영역(시스템 트레이)에 있습니다. 트레이 아이콘을 보여 주지 않는 데스크톱도 있습니다. GNOME 은 AppIndicator 같은 확장이 있어야 합니다. 없으면 kelvrin 을 한 번 더 실행해 이 창을 여세요."},
 };
 // clang-format on
 

@@ -1,5 +1,7 @@
 #include "dashboard/historycharts.h"
 
+#include "core/history.h"
+#include "core/text/text.h"
 #include "dashboard/style.h"
 
 #include <QAreaSeries>
@@ -71,6 +73,44 @@ QList<QPointF> monotoneCurve(const QList<QPointF>& input, int stepsPerSegment) {
     return curve;
 }
 
+TimeAxis timeAxis(const QDateTime& firstAt, const QDateTime& lastAt, const QString& dayFormat,
+                  const QString& dayTimeFormat) {
+    constexpr int mostSteps = 7;
+    const QDateTime first = firstAt.toLocalTime();
+    const QDateTime last = std::max(lastAt.toLocalTime(), first);
+    const qint64 span = first.msecsTo(last);
+    constexpr qint64 hourMs = 3600 * 1000;
+    TimeAxis axis;
+    // Steps of whole hours, counted from midnight so that 3 hours fall on 0, 3, 6, ...
+    const auto inHours = [&](std::initializer_list<int> steps, int most, const QString& format) {
+        for (const int step : steps) {
+            const QDateTime from(first.date(), QTime(first.time().hour() / step * step, 0));
+            const qint64 n = std::max<qint64>(1, (from.msecsTo(last) + step * hourMs - 1) / (step * hourMs));
+            if (n <= most || step == *std::prev(steps.end())) {
+                axis = {format, int(n + 1), from, from.addSecs(n * step * 3600)};
+                return;
+            }
+        }
+    };
+    if (span < 24 * hourMs) {
+        inHours({1, 2, 3, 4, 6}, mostSteps, QStringLiteral("HH:mm"));
+    } else if (span <= 72 * hourMs) {
+        inHours({6, 12, 24}, 4, dayTimeFormat); // the longer labels need the room
+    } else {
+        const QDateTime from(first.date(), QTime(0, 0));
+        const qint64 days = std::max<qint64>(1, (from.msecsTo(last) + 24 * hourMs - 1) / (24 * hourMs));
+        qint64 step = (days + mostSteps - 1) / mostSteps;
+        for (const qint64 round : {1, 2, 3, 7, 14})
+            if (round >= step) {
+                step = round;
+                break;
+            }
+        const qint64 n = (days + step - 1) / step;
+        axis = {dayFormat, int(n + 1), from, from.addDays(n * step)};
+    }
+    return axis;
+}
+
 TrendChart::TrendChart(const QList<HistPoint>& points, const std::function<double(const HistPoint&)>& value,
                        const QColor& color, QWidget* parent)
     : QWidget(parent) {
@@ -108,16 +148,21 @@ TrendChart::TrendChart(const QList<HistPoint>& points, const std::function<doubl
     chart->addSeries(line);
 
     const QFont axisFont = ui::font(11);
+    const HistoryDateFormat dates = historyDateFormat(currentLanguage());
+    chart->setLocale(dates.locale); // month names in the UI language, not the system's
+    const TimeAxis time =
+        curve_.isEmpty()
+            ? TimeAxis{}
+            : timeAxis(QDateTime::fromMSecsSinceEpoch(qint64(curve_.first().x())),
+                       QDateTime::fromMSecsSinceEpoch(qint64(curve_.last().x())), dates.day, dates.dayTime);
     auto* x = new QDateTimeAxis;
-    x->setFormat(QStringLiteral("M/d"));
+    x->setFormat(time.format);
     x->setLabelsFont(axisFont);
     x->setLabelsColor(ui::secondary());
     x->setGridLineColor(ui::withAlpha(ui::primary(), 0.08));
     x->setLinePen(QPen(ui::withAlpha(ui::primary(), 0.15)));
-    x->setTickCount(8);
-    if (!curve_.isEmpty())
-        x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(curve_.first().x())),
-                    QDateTime::fromMSecsSinceEpoch(qint64(curve_.last().x())));
+    x->setTickCount(time.ticks);
+    if (!curve_.isEmpty()) x->setRange(time.from, time.to);
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("GB"));
     y->setTitleFont(axisFont);

@@ -5,6 +5,7 @@
 #include "dashboard/dashstore.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QPointF>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,19 @@ namespace kv {
 // themselves and stepsPerSegment - 1 points between each pair. Points with the x of the one
 // before them replace it, so the x values are strictly increasing.
 QList<QPointF> monotoneCurve(const QList<QPointF>& points, int stepsPerSegment = 8);
+
+// The time axis for the span the points cover, labelled by what that span needs: hours and
+// minutes within a day, the day with the time over a few days, the day alone beyond. The range
+// is widened to whole steps (3 hours, 12 hours, 2 days, ...) so that the ticks fall on round
+// times and no two labels are alike.
+struct TimeAxis {
+    QString format;
+    int ticks = 2;
+    QDateTime from;
+    QDateTime to;
+};
+TimeAxis timeAxis(const QDateTime& first, const QDateTime& last, const QString& dayFormat,
+                  const QString& dayTimeFormat);
 
 class TrendChart : public QWidget {
     Q_OBJECT

@@ -12,8 +12,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -107,29 +105,19 @@ QString HistoryView::workText(const CleanRec& rec) {
 }
 
 QString HistoryView::dateText(const QDateTime& date) {
-    const QLocale locale;
-    const QDateTime local = date.toLocalTime();
-    const bool cjk = locale.language() == QLocale::Korean || locale.language() == QLocale::Japanese ||
-                     locale.language() == QLocale::Chinese;
-    const QString day = locale.toString(
-        local.date(),
-        cjk ? QStringLiteral("MMM d'%1'").arg(locale.language() == QLocale::Korean ? u'일' : u'日')
-            : QStringLiteral("MMM d"));
-    // Hours and minutes in the locale's order and clock; some locales' short form still has seconds.
-    static const QRegularExpression seconds(QStringLiteral("[:.]ss"));
-    const QString time =
-        locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat).remove(seconds));
-    return day + (cjk ? QStringLiteral(" ") : QStringLiteral(", ")) + time;
+    const HistoryDateFormat format = historyDateFormat(currentLanguage());
+    return format.locale.toString(date.toLocalTime(), format.dayTime);
 }
 
-HistoryView::Delta HistoryView::delta(double from, double to, bool hasBefore, bool goodWhenDown) {
+HistoryView::Delta HistoryView::delta(std::optional<double> before, double to, bool goodWhenDown) {
     Delta out;
-    if (!hasBefore) {
+    if (!before) {
         out.main = formatBytes(to);
         out.color = ui::primary();
         out.single = true;
         return out;
     }
+    const double from = *before;
     const double d = to - from;
     if (std::abs(d) < noiseBytes) {
         out.main = QStringLiteral("\u2014");
@@ -289,9 +277,8 @@ QWidget* HistoryView::logTable() {
         what->setObjectName(QStringLiteral("logWhat"));
         what->setContentsMargins(0, 14, 0, 14);
         grid->addWidget(what, r, 1, Qt::AlignVCenter);
-        const Delta cells[] = {delta(rec.swapFrom, rec.swapTo, rec.hasBefore, true),
-                               delta(rec.compFrom, rec.compTo, rec.hasBefore, true),
-                               delta(rec.diskFrom, rec.diskTo, rec.hasBefore, false)};
+        const Delta cells[] = {delta(rec.swapFrom, rec.swapTo, true), delta(rec.compFrom, rec.compTo, true),
+                               delta(rec.diskFrom, rec.diskTo, false)};
         for (int c = 0; c < 3; ++c) {
             const Delta& cell = cells[c];
             auto* box = new QWidget;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -19,18 +20,18 @@ public:
     // What a cleanup did, in the UI language: the kinds named by its plan words, or for records
     // from before plan words were kept, the kinds whose Korean marker the note holds; else the note.
     static QString workText(const CleanRec& rec);
-    // The log's time of a cleanup in the user's locale: abbreviated month, day, hour and minute.
+    // The log's time of a cleanup in the UI language: abbreviated month, day, hour and minute.
     static QString dateText(const QDateTime& date);
 
-    // One change cell: a single line (the after value) when the record has no before value,
-    // else the change with its colour and the from-to line.
+    // One change cell: a single line (the after value) when the record has no before value of
+    // that measure, else the change with its colour and the from-to line.
     struct Delta {
         QString main;
         QColor color;
         QString fromTo; // empty for the single line
         bool single = false;
     };
-    static Delta delta(double from, double to, bool hasBefore, bool goodWhenDown);
+    static Delta delta(std::optional<double> from, double to, bool goodWhenDown);
     // Changes smaller than this are shown as a dash: measurement noise, not a change.
     static constexpr double noiseBytes = 50000000;
 

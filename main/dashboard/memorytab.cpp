@@ -1,12 +1,14 @@
 #include "dashboard/memorytab.h"
 
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/grouptexts.h"
 #include "core/levels.h"
 #include "core/snapshot.h"
 #include "core/text/text.h"
 #include "dashboard/groupicon.h"
 #include "dashboard/helpbutton.h"
+#include "dashboard/pageparts.h"
 #include "dashboard/paragraph.h"
 #include "dashboard/prominentbutton.h"
 #include "dashboard/scoregauge.h"
@@ -77,11 +79,7 @@ void MemoryRow::setTitleWidth(int width) {
 }
 
 int MemoryRow::titleWidthFor(const QStringList& titles) {
-    const QFontMetrics metrics(ui::font(15));
-    int widest = 0;
-    for (const QString& title : titles)
-        widest = std::max(widest, metrics.horizontalAdvance(title) + 2);
-    return std::clamp(widest, int(titleWidth), int(titleWidthMax));
+    return textColumnWidth(titles, ui::font(15), titleWidth, titleWidthMax);
 }
 
 void MemoryRow::setChosen(bool chosen, bool animated) {
@@ -412,12 +410,25 @@ void MemoryOverview::updateFinished() {
 }
 
 void MemoryOverview::refreshGaugeText() {
-    largestLine_->setText(largestAppLine(store_->heroRaw(), store_->heroBytes()));
+    // The line names what the list beside it shows: its biggest user that is not the background
+    // lump, else the lump itself (all that was read may be background programs), and only while
+    // nothing is listed the store's biggest user, which may be none yet.
+    const QList<DashRow>& rows = store_->rows();
+    const auto named = std::find_if(rows.cbegin(), rows.cend(),
+                                    [](const DashRow& r) { return r.raw != backgroundProgramsLabel; });
+    const DashRow* shown = named != rows.cend() ? &*named : rows.isEmpty() ? nullptr : &rows.first();
+    largestLine_->setText(shown ? largestAppLine(shown->raw, shown->bytes)
+                                : largestAppLine(store_->heroRaw(), store_->heroBytes()));
     tipLine_->setText(dontTip(store_->dontKind()));
+    // A wrapped label of fixed width asks the layout for the height of its one-line hint; its
+    // second line (a long name, a longer language) would be cut without the height it needs.
+    for (QLabel* line : {largestLine_, tipLine_})
+        line->setMinimumHeight(line->heightForWidth(line->width()));
 }
 
 void MemoryOverview::refreshRows() {
     ++rowLayouts_;
+    refreshGaugeText();
     const QList<DashRow>& rows = store_->rows();
     const qsizetype listed = std::min<qsizetype>(rows.size(), listedRows);
     // Rows that are no longer needed go later, never inside a handler that may still run on them.
@@ -470,10 +481,17 @@ void MemoryOverview::refreshAdvice() {
         explanation_->hide();
         return;
     }
+    // Nothing read yet: no name to explain.
+    if (label.isEmpty()) {
+        advice_->hide();
+        explanation_->hide();
+        return;
+    }
     const QString advice = groupAdvice(label);
     advice_->setText(advice);
     advice_->setVisible(!advice.isEmpty());
-    explanation_->setRuns({{groupDisplayTitle(label) + QStringLiteral(" : "), QFont::DemiBold},
+    // The name takes the colon as each language writes it (French with a no-break space before it).
+    explanation_->setRuns({{groupDisplayTitle(label) + translate(QStringLiteral(": ")), QFont::DemiBold},
                            {groupExplanation(label), QFont::Normal}});
     explanation_->show();
 }

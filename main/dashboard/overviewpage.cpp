@@ -38,6 +38,7 @@ TabTitleButton::TabTitleButton(const QString& title, QWidget* parent) : QAbstrac
     setFont(ui::font(28, QFont::Bold, true));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::ArrowCursor);
+    ui::showFocusRing(this);
 }
 
 void TabTitleButton::setSelected(bool selected, bool animated) {

@@ -2,7 +2,9 @@
 
 #include "dashboard/style.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 
 namespace kv {
 
@@ -14,6 +16,14 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
     label->setWordWrap(wrap);
     ui::setTextColor(label, color);
     return label;
+}
+
+int textColumnWidth(const QStringList& texts, const QFont& font, int least, int most) {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text) + 2);
+    return std::clamp(widest, least, most);
 }
 
 } // namespace kv

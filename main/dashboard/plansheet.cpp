@@ -5,13 +5,14 @@
 #include "dashboard/style.h"
 #include "dashboard/symbols.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -45,8 +46,8 @@ public:
         column->setSpacing(12);
         column->addWidget(plainLabel(item.title, 18, QFont::DemiBold, ui::primary()));
         for (const QString& line : item.lines)
-            column->addLayout(
-                row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0), line, ui::primary()));
+            column->addLayout(row(symbolPixmap(QStringLiteral("checkmark.circle.fill"), ui::green(), 16, 2.0),
+                                  line, ui::primary()));
         for (const QString& skip : item.skips)
             column->addLayout(row(symbolPixmap(QStringLiteral("minus.circle"), ui::secondary(), 16, 2.0),
                                   uiText(QStringLiteral("plan.skip")) + QStringLiteral(" · ") + skip,
@@ -81,24 +82,6 @@ private:
     }
 };
 
-// A scroll area as tall as its content, up to a limit.
-class FitScroll : public QScrollArea {
-public:
-    explicit FitScroll(int maxHeight) : maxHeight_(maxHeight) {}
-    QSize sizeHint() const override {
-        const QWidget* content = widget();
-        if (!content) return QScrollArea::sizeHint();
-        const int w = viewport()->width() > 0 ? viewport()->width() : PlanSheet::sheetWidth - 2 * padding;
-        const int h =
-            content->hasHeightForWidth() ? content->heightForWidth(w) : content->sizeHint().height();
-        return QSize(w, std::min(h, maxHeight_));
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-private:
-    int maxHeight_;
-};
-
 } // namespace
 
 PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent), plan_(plan) {
@@ -114,8 +97,23 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
+    // Everything but the buttons scrolls as one, once the sheet has grown to the window's height:
+    // a long plan never hides in a short box of its own, and the answer stays in view.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("planScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_, 1);
+    body_ = new QWidget;
+    body_->setObjectName(QStringLiteral("planBody"));
+    body_->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(body_);
+    stack->setContentsMargins(padding, padding, padding, 0);
     stack->setSpacing(0);
 
     QLabel* titleLabel = plainLabel(title, 28, QFont::Bold, ui::primary());
@@ -127,8 +125,9 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         plan_.permanent
             ? L(QStringLiteral("아래 항목만 지웁니다. 휴지통을 거치지 않고 영구히 지워지며, 사용 중인 앱은 "
                                "건드리지 않습니다."),
-                QStringLiteral("Only the items below are deleted. They are removed for good, not moved to the "
-                               "Trash, and apps you are using are not touched."))
+                QStringLiteral(
+                    "Only the items below are deleted. They are removed for good, not moved to the "
+                    "Trash, and apps you are using are not touched."))
             : uiText(QStringLiteral("plan.sub"));
     QLabel* sub = plainLabel(
         work ? workSub
@@ -148,17 +147,8 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     cardColumn->setSpacing(14);
     for (const PendingPlanItem& item : plan_.items)
         cardColumn->addWidget(new PlanCard(item));
-    auto* scroll = new FitScroll(listMaxHeight);
-    scroll->setObjectName(QStringLiteral("planList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(cards);
-    scroll->setFixedWidth(sheetWidth - 2 * padding);
     stack->addSpacing(22);
-    stack->addWidget(scroll);
+    stack->addWidget(cards);
 
     if (work && !plan_.gain.isEmpty()) {
         stack->addSpacing(22);
@@ -180,8 +170,12 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         stack->addWidget(warning);
     }
 
-    stack->addSpacing(28);
-    auto* buttons = new QHBoxLayout;
+    scroll_->setWidget(body_);
+
+    footer_ = new QWidget;
+    footer_->setObjectName(QStringLiteral("planButtons"));
+    auto* buttons = new QHBoxLayout(footer_);
+    buttons->setContentsMargins(padding, 28, padding, padding);
     buttons->setSpacing(12);
     buttons->addStretch(1);
     auto* prominent = new ProminentButton;
@@ -189,14 +183,10 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
     // The one step that deletes is never agreed to by Return or Enter: there the refusal is the
     // default, and agreeing takes a click on the red button.
     const bool refuseByDefault = work && plan_.permanent;
-    prominent->setDefault(!refuseByDefault);
-    prominent->setAutoDefault(!refuseByDefault);
     if (work) {
         cancel_ = new QPushButton(uiText(QStringLiteral("plan.cancel")));
         cancel_->setFont(ui::font(15));
         cancel_->setMinimumHeight(prominent->sizeHint().height());
-        cancel_->setDefault(refuseByDefault);
-        cancel_->setAutoDefault(refuseByDefault);
         buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
         prominent->setText(
             uiText(plan_.permanent ? QStringLiteral("plan.go.perm") : QStringLiteral("plan.go")));
@@ -210,10 +200,45 @@ PlanSheet::PlanSheet(const PendingPlan& plan, QWidget* parent) : QDialog(parent)
         connect(cancel_, &QPushButton::clicked, this, [this] { answer(false); });
     }
     buttons->addWidget(prominent, 0, Qt::AlignVCenter);
-    stack->addLayout(buttons);
-    if (refuseByDefault) cancel_->setFocus();
-    // The sheet's height follows its content at its fixed width.
-    setFixedSize(sheetWidth, stack->totalHeightForWidth(sheetWidth));
+    outer->addWidget(footer_);
+    // Set once the buttons are in the dialog, which then keeps its default while the focus moves.
+    prominent->setDefault(!refuseByDefault);
+    prominent->setAutoDefault(!refuseByDefault);
+    if (work) {
+        cancel_->setDefault(refuseByDefault);
+        cancel_->setAutoDefault(refuseByDefault);
+    }
+    // The sheet opens on the button Return answers with, not on the scrolling cards.
+    (refuseByDefault ? static_cast<QWidget*>(cancel_) : prominent)->setFocus();
+    fitHeight();
+}
+
+int PlanSheet::roomAvailable() const {
+    // A sheet hangs inside its window; without one it keeps inside the screen.
+    if (const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr)
+        return std::max(host->height() - 2 * windowMargin, minimumRoom);
+    const QScreen* screen = this->screen();
+    return screen ? std::max(screen->availableGeometry().height() - 4 * windowMargin, minimumRoom) : 760;
+}
+
+void PlanSheet::fitHeight() {
+    // As tall as the content at the sheet's width, up to the room there is; beyond that it scrolls.
+    const int content = body_->layout()->totalHeightForWidth(sheetWidth) + footer_->sizeHint().height();
+    const int room = roomAvailable();
+    // A bar only when it is needed: one shown for a moment would narrow the text and stay.
+    scroll_->setVerticalScrollBarPolicy(content > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setFixedSize(sheetWidth, std::min(content, room));
+}
+
+void PlanSheet::showEvent(QShowEvent* event) {
+    fitHeight(); // the window has its size by now
+    if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr) host->installEventFilter(this);
+    QDialog::showEvent(event);
+}
+
+bool PlanSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && parentWidget() && watched == parentWidget()->window()) fitHeight();
+    return QDialog::eventFilter(watched, event);
 }
 
 QUuid PlanSheet::planId() const {

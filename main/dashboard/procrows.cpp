@@ -31,7 +31,7 @@ QHash<QString, QList<DashProc>> procsByCulprit(const Snapshot& snapshot) {
         for (const ProcInfo* proc : std::as_const(list)) {
             const qsizetype appEnd = proc->comm.indexOf(u".app/");
             const std::optional<InstalledApp> installed =
-                appEnd < 0 ? installedAppOf(proc->comm) : std::nullopt;
+                appEnd < 0 ? installedAppOf(proc->comm, proc->appUnit) : std::nullopt;
             DashProc row;
             row.pid = proc->pid;
             row.name = lastPathComponent(proc->comm);

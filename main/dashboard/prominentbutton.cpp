@@ -20,6 +20,7 @@ constexpr qreal bezelRadius = 9;
 ProminentButton::ProminentButton(QWidget* parent) : QPushButton(parent), tint_(ui::accent()) {
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui::showFocusRing(this); // a ring in the accent colour would vanish on an accent bezel
     spin_.setStartValue(0.0);
     spin_.setEndValue(360.0);
     spin_.setDuration(900);
@@ -89,10 +90,6 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QPainterPath bezel;
     bezel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bezelRadius, bezelRadius);
     painter.fillPath(bezel, fill);
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.setPen(QPen(ui::withAlpha(ui::accent(), 0.5), 2));
-        painter.drawPath(bezel);
-    }
 
     const QFont labelFont = ui::font(labelSize_, QFont::DemiBold);
     const QFontMetricsF metrics(labelFont);

@@ -4,6 +4,7 @@
 #include "core/text/text.h"
 #include "dashboard/buildqueuesection.h"
 #include "dashboard/dashhooks.h"
+#include "dashboard/dashstore.h"
 #include "dashboard/formrows.h"
 #include "dashboard/pageparts.h"
 #include "dashboard/pagescroll.h"
@@ -42,6 +43,10 @@ QString SettingsView::aboutText() {
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* col = makePageScroll(this, QMargins(30, 30, 30, 30), 22).column;
+    auto* title =
+        plainTextLabel(dashTabTitle(DashTab::settings), ui::font(26, QFont::Bold, true), ui::primary());
+    title->setObjectName(QStringLiteral("title"));
+    col->addWidget(title);
 
     // Language.
     langValue_ = defaults::hasValue(QStringLiteral("appLang"))

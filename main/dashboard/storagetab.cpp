@@ -1,6 +1,7 @@
 #include "dashboard/storagetab.h"
 
 #include "core/globals.h"
+#include "core/handback.h"
 #include "core/levels.h"
 #include "core/text/text.h"
 #include "dashboard/card.h"
@@ -18,7 +19,6 @@
 #include "storage/storage.h"
 #include "storage/trashcontents.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,7 +27,6 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -155,29 +154,7 @@ struct TrashResult {
 };
 
 void runTrashJob(QPointer<DashStore> store, DashAction onAction, QList<StorageItem> items) {
-    auto* watcher = new QFutureWatcher<TrashResult>;
-    // The store is the context: a window closed meanwhile drops no result the store still needs.
-    QObject::connect(
-        watcher, &QFutureWatcher<TrashResult>::finished, store.data(), [watcher, store, onAction] {
-            const TrashResult result = watcher->result();
-            watcher->deleteLater();
-            if (!store) return;
-            QList<StorageItem> left = store->storageItems();
-            left.erase(std::remove_if(left.begin(), left.end(),
-                                      [&](const StorageItem& i) { return result.moved.contains(i.path); }),
-                       left.end());
-            store->setStorageItems(left);
-            if (result.moved.size() < result.tried && dashHooks().alert)
-                dashHooks().alert(
-                    L(QStringLiteral("일부는 옮기지 못했습니다"),
-                      QStringLiteral("Some items could not be moved")),
-                    L(QStringLiteral("사용 중이거나 권한이 없는 항목입니다. 나머지는 옮겼습니다."),
-                      QStringLiteral("They are in use or protected. The rest were moved.")),
-                    {L(QStringLiteral("확인"), QStringLiteral("OK"))});
-            if (onAction) onAction(20);
-        });
-    QObject::connect(store.data(), &QObject::destroyed, watcher, &QObject::deleteLater);
-    watcher->setFuture(QtConcurrent::run([items] {
+    const auto move = [items] {
         TrashResult result;
         result.tried = items.size();
         for (const StorageItem& item : items) {
@@ -187,7 +164,22 @@ void runTrashJob(QPointer<DashStore> store, DashAction onAction, QList<StorageIt
             if (platform::moveToTrash(item.path).ok()) result.moved.insert(item.path);
         }
         return result;
-    }));
+    };
+    // The store is the context: a window closed meanwhile drops no result the store still needs.
+    runInBackground(store.data(), move, [store = store.data(), onAction](const TrashResult& result) {
+        QList<StorageItem> left = store->storageItems();
+        left.erase(std::remove_if(left.begin(), left.end(),
+                                  [&](const StorageItem& i) { return result.moved.contains(i.path); }),
+                   left.end());
+        store->setStorageItems(left);
+        if (result.moved.size() < result.tried && dashHooks().alert)
+            dashHooks().alert(L(QStringLiteral("일부는 옮기지 못했습니다"),
+                                QStringLiteral("Some items could not be moved")),
+                              L(QStringLiteral("사용 중이거나 권한이 없는 항목입니다. 나머지는 옮겼습니다."),
+                                QStringLiteral("They are in use or protected. The rest were moved.")),
+                              {L(QStringLiteral("확인"), QStringLiteral("OK"))});
+        if (onAction) onAction(20);
+    });
 }
 
 } // namespace
@@ -560,8 +552,8 @@ QWidget* StorageTab::makeRow(const StorageRow& row) {
     connect(ask, &QPushButton::clicked, this, [this, item] { askAI(item); });
     h->addWidget(ask, 0, Qt::AlignTop);
     if (row.safety == ItemSafety::viewOnly) {
-        QPushButton* show =
-            borderedButton(L(QStringLiteral("Finder에서 보기"), QStringLiteral("Show in Finder")), 13);
+        QPushButton* show = borderedButton(
+            L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")), 13);
         show->setObjectName(QStringLiteral("showItem"));
         connect(show, &QPushButton::clicked, this, [item] { revealInFileManager(item.path); });
         h->addWidget(show, 0, Qt::AlignTop);
@@ -637,21 +629,19 @@ void StorageTab::measureTrash() {
     trashBytes_.reset();
     trashFailed_ = false;
     if (sheet_) sheet_->setMeasurement(std::nullopt, false);
-    auto* watcher = new QFutureWatcher<Storage::TrashContents>(this);
     // The page is the context: a page left meanwhile takes no result, and only the newest
     // measurement is shown, whichever ends first.
-    connect(watcher, &QFutureWatcher<Storage::TrashContents>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != trashGeneration_) return;
-        const Storage::TrashContents contents = watcher->result();
-        trashFailed_ = !contents.measured();
-        if (trashFailed_)
-            trashBytes_.reset();
-        else
-            trashBytes_ = contents.bytes;
-        if (sheet_) sheet_->setMeasurement(trashBytes_, trashFailed_);
-    });
-    watcher->setFuture(QtConcurrent::run(&Storage::readTrash));
+    runInBackground(
+        this, [] { return Storage::readTrash(); },
+        [this, generation](const Storage::TrashContents& contents) {
+            if (generation != trashGeneration_) return;
+            trashFailed_ = !contents.measured();
+            if (trashFailed_)
+                trashBytes_.reset();
+            else
+                trashBytes_ = contents.bytes;
+            if (sheet_) sheet_->setMeasurement(trashBytes_, trashFailed_);
+        });
 }
 
 } // namespace kv

@@ -5,6 +5,8 @@
 #include <QEasingCurve>
 #include <QFont>
 
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace kv {
@@ -45,6 +47,22 @@ void setTextColor(QWidget* widget, const QColor& color);
 
 QEasingCurve easeOut();
 QEasingCurve easeInOut();
+
+// The look beyond colours and fonts, for the whole application: scroll bars whose handle is the
+// visible part over a quiet groove (in light and dark palettes), and one focus ring for the
+// controls that draw none of their own: scroll areas, flat tool buttons and the controls marked
+// with showFocusRing. The ring shows while the focus came from the keyboard (Tab, a shortcut),
+// not after a click. Installed once; later calls do nothing.
+void installLook();
+// Marks a control that draws no focus of its own: the ring is drawn around it.
+void showFocusRing(QWidget* control);
+// Marks a control that draws its ring itself (see hasKeyboardFocus): it is repainted when the
+// focus comes and goes.
+void drawsOwnFocusRing(QWidget* control);
+// Whether the control has the focus and got it from the keyboard.
+bool hasKeyboardFocus(const QWidget* control);
+// The focus ring along a rounded rectangle.
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius);
 
 } // namespace kv::ui
 

@@ -1,8 +1,25 @@
 #include "dashboard/taprow.h"
 
+#include "dashboard/style.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace kv {
+
+TapRow::TapRow(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::TabFocus);
+    ui::showFocusRing(this);
+}
+
+void TapRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit tapped(raw_);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void TapRow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {

@@ -1,5 +1,6 @@
 #pragma once
-// A row of a list that a tap chooses: a left press and a release inside it report the row's key.
+// A row of a list that a tap chooses: a left press and a release inside it report the row's key,
+// and so do Space and Return while it has the focus (Tab reaches it).
 #include <QString>
 #include <QWidget>
 
@@ -8,7 +9,7 @@ namespace kv {
 class TapRow : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit TapRow(QWidget* parent = nullptr);
     const QString& raw() const { return raw_; }
 
 signals:
@@ -17,6 +18,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     QString raw_;
 

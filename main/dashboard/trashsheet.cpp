@@ -101,9 +101,10 @@ TrashSheet::TrashSheet(QWidget* parent) : QDialog(parent) {
         emit emptyRequested();
     });
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
+    // Wider where the two buttons' words need it (German, Russian).
+    const QMargins margins = stack->contentsMargins();
+    setFixedWidth(std::max(sheetWidth, buttons->sizeHint().width() + margins.left() + margins.right()));
     refresh();
-    setFixedWidth(sheetWidth);
-    setFixedHeight(stack->totalHeightForWidth(sheetWidth));
 }
 
 QPushButton* TrashSheet::emptyButton() const {
@@ -151,6 +152,11 @@ void TrashSheet::refresh() {
     // and says what it found before anything is deleted.
     const bool something = failed_ || (bytes_ && *bytes_ >= emptyBelow);
     empty_->setEnabled(something && !optimizing_);
+    // As tall as the value needs: a line of Chinese or Japanese is taller than the spinner. The
+    // layouts would learn of the new text only later, so they are asked again now.
+    value_->updateGeometry();
+    layout()->activate();
+    setFixedHeight(layout()->totalHeightForWidth(width()));
 }
 
 } // namespace kv

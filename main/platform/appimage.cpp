@@ -2,6 +2,7 @@
 
 #include "platform/desktopentry.h"
 #include "platform/readfile.h"
+#include "platform/uniquefd.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -142,9 +143,10 @@ bool isAppImageName(const QString& name) {
 }
 
 std::optional<qint64> appImageOffset(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid()) return std::nullopt;
+    const int fd = file.get();
     std::optional<qint64> result;
     struct stat st {};
     unsigned char header[64] = {};
@@ -174,7 +176,6 @@ std::optional<qint64> appImageOffset(const QString& path) {
             std::equal(magic, magic + 4, "hsqs"))
             result = qint64(end);
     }
-    ::close(fd);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/apps.h"
 
+#include "platform/desktopentry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +163,7 @@ struct Entry {
     bool hidden = false;
     bool noDisplay = false;
     bool application = false;
+    bool settings = false; // in the Settings category: a settings dialog
 };
 
 Entry readEntry(const QString& path) {
@@ -198,6 +201,8 @@ Entry readEntry(const QString& path) {
             e.hidden = value == QLatin1String("true");
         else if (key == "NoDisplay")
             e.noDisplay = value == QLatin1String("true");
+        else if (key == "Categories")
+            e.settings = desktopList(value).contains(QLatin1String("Settings"));
     }
     return e;
 }
@@ -227,13 +232,15 @@ struct FlatpakApp {
 
 struct Index {
     QList<DesktopApp> apps;
+    QHash<QString, qsizetype> byId;
     QHash<QString, qsizetype> byExecutable;
     QHash<QString, qsizetype> byFolder;
     QList<FlatpakApp> flatpaks;
-    QList<QString> folders;            // the folders whose changes make the index stale
-    QList<qint64> folderTimes;         // their modification times, in nanoseconds
-    QString environment;               // the variables the index was read under
-    QHash<QString, qsizetype> lookups; // executable -> app, or -1: what was found before
+    QList<QString> folders;                // the folders whose changes make the index stale
+    QList<qint64> folderTimes;             // their modification times, in nanoseconds
+    QString environment;                   // the variables the index was read under
+    QHash<QString, qsizetype> lookups;     // executable -> app, or -1: what was found before
+    QHash<QString, qsizetype> unitLookups; // systemd unit -> app, or -1
     QHash<QString, QString> icons;
 };
 
@@ -264,9 +271,25 @@ QString findProgram(const QString& program) {
 }
 
 // How plainly an entry starts its app: the main entry of an app family (LibreOffice, not
-// LibreOffice Writer) passes the fewest arguments.
+// LibreOffice Writer) passes the fewest arguments, and the entry that runs a program bare names
+// it rather than one that opens a mode of it (xfce4-terminal, not xfce4-terminal --preferences).
 int plainness(const QStringList& words) {
     return int(words.size());
+}
+
+// The app's own program in its folder under /usr/lib or /opt, of the entry's name or its
+// program's: what a launcher script in a shared bin folder starts (Debian's /usr/bin/chromium
+// runs /usr/lib/chromium/chromium). Empty when there is none.
+QString ownProgramOf(const QString& id, const QString& programName) {
+    for (const QString& name : {programName, id}) {
+        if (name.isEmpty() || name.contains(QLatin1Char('/'))) continue;
+        for (const char* prefix : {"/usr/lib/", "/opt/"}) {
+            const QString candidate = QLatin1String(prefix) + name + QLatin1Char('/') + name;
+            const QFileInfo info(onDisk(candidate));
+            if (info.isFile() && info.isExecutable()) return candidate;
+        }
+    }
+    return {};
 }
 
 std::unique_ptr<Index> buildIndex() {
@@ -274,6 +297,7 @@ std::unique_ptr<Index> buildIndex() {
     index->environment = environmentKey();
     QSet<QString> seenIds;
     QHash<QString, int> folderPlainness;
+    QHash<QString, int> executablePlainness;
     for (const QString& base : applicationDataDirs()) {
         const QString root = base + QStringLiteral("/applications");
         QList<QPair<QString, QString>> files;
@@ -312,6 +336,7 @@ std::unique_ptr<Index> buildIndex() {
                 if (flatpakId.isEmpty() || exports < 0) continue;
                 app.folder = path.left(exports) + QStringLiteral("/app/") + flatpakId;
                 index->apps.append(app);
+                index->byId.insert(app.id, index->apps.size() - 1);
                 index->flatpaks.append(
                     {index->apps.size() - 1, app.folder + QStringLiteral("/current/active/files")});
                 index->byFolder.insert(app.folder, index->apps.size() - 1);
@@ -324,6 +349,7 @@ std::unique_ptr<Index> buildIndex() {
             if (!snap.isEmpty()) {
                 app.folder = QStringLiteral("/snap/") + snap;
                 index->apps.append(app);
+                index->byId.insert(app.id, index->apps.size() - 1);
                 if (!index->byFolder.contains(app.folder))
                     index->byFolder.insert(app.folder, index->apps.size() - 1);
                 continue;
@@ -331,6 +357,10 @@ std::unique_ptr<Index> buildIndex() {
 
             // A script run by an interpreter names the interpreter's process, which is not the app.
             if (isInterpreterName(programName)) continue;
+            const int plain = plainness(words);
+            // A settings entry that passes its program arguments opens that program's settings
+            // (xfce4-panel --preferences): it names the dialog, not the program.
+            if (e.settings && plain > 1) continue;
             const QString found = findProgram(program);
             if (found.isEmpty()) continue; // not installed, or not on this PATH
             const QString real = realPathOf(found);
@@ -338,20 +368,24 @@ std::unique_ptr<Index> buildIndex() {
             QString folder = parentOf(real);
             if (fileNameOf(folder) == QLatin1String("bin") && !isSharedFolder(folder))
                 folder = parentOf(folder);
+            const QString own = isSharedFolder(folder) ? ownProgramOf(id, programName) : QString();
+            if (!own.isEmpty()) folder = parentOf(own);
             app.folder = isSharedFolder(folder) ? real : folder;
             index->apps.append(app);
             const qsizetype at = index->apps.size() - 1;
-            for (const QString& exe : {found, real})
-                if (!index->byExecutable.contains(exe)) index->byExecutable.insert(exe, at);
-            if (app.folder != real) {
-                const int plain = plainness(words);
-                const auto known = folderPlainness.constFind(app.folder);
-                if (known == folderPlainness.constEnd() || plain < *known) {
-                    index->byFolder.insert(app.folder, at);
-                    folderPlainness.insert(app.folder, plain);
+            index->byId.insert(app.id, at);
+            for (const QString& exe : {found, real, own}) {
+                if (exe.isEmpty()) continue;
+                const auto known = executablePlainness.constFind(exe);
+                if (known == executablePlainness.constEnd() || plain < *known) {
+                    index->byExecutable.insert(exe, at);
+                    executablePlainness.insert(exe, plain);
                 }
-            } else if (!index->byFolder.contains(app.folder)) {
+            }
+            const auto known = folderPlainness.constFind(app.folder);
+            if (known == folderPlainness.constEnd() || plain < *known) {
                 index->byFolder.insert(app.folder, at);
+                folderPlainness.insert(app.folder, plain);
             }
         }
     }
@@ -421,6 +455,49 @@ std::optional<qsizetype> findApp(Index& index, const QString& exe) {
     return found;
 }
 
+// The desktop file ids a systemd unit or slice the desktop started an app in may name, the likeliest
+// first. The names are app[-<launcher>]-<id>[-<n>].scope, app[-<launcher>]-<id>[@<n>].service
+// and app-<id>.slice, with a "-" of the id escaped as \x2d (launchers that do not escape it
+// exist): every run of the pieces between dashes is a candidate, longer runs and later ones first.
+QStringList unitCandidates(const QString& unit) {
+    QStringView name(unit);
+    if (!name.startsWith(u"app-")) return {};
+    name = name.mid(4);
+    if (name.endsWith(u".service")) {
+        name.chop(8);
+        const qsizetype at = name.indexOf(u'@');
+        if (at >= 0) name.truncate(at);
+    } else if (name.endsWith(u".scope") || name.endsWith(u".slice")) {
+        name.chop(6);
+    } else {
+        return {};
+    }
+    QByteArray bytes;
+    const QByteArray raw = name.toUtf8();
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
+            bool ok = false;
+            const int value = raw.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes += char(value);
+                i += 3;
+                continue;
+            }
+        }
+        bytes += raw[i];
+    }
+    const QStringList pieces = QString::fromUtf8(bytes).split(QLatin1Char('-'));
+    // A launcher, an id and a number, the id's own dashes among them: never this many.
+    if (pieces.size() > 16) return {};
+    QStringList candidates;
+    for (qsizetype length = pieces.size(); length > 0; --length)
+        for (qsizetype start = pieces.size() - length; start >= 0; --start) {
+            const QString id = pieces.mid(start, length).join(QLatin1Char('-'));
+            if (!id.isEmpty()) candidates << id;
+        }
+    return candidates;
+}
+
 } // namespace
 
 void setAppsRoot(const QString& rootDir) {
@@ -470,6 +547,27 @@ std::optional<DesktopApp> appForExecutable(const QString& exe) {
     const std::optional<qsizetype> at = findApp(index, exe);
     if (!at) return std::nullopt;
     return index.apps[*at];
+}
+
+std::optional<DesktopApp> appForUnit(const QString& unit) {
+    if (unit.isEmpty()) return std::nullopt;
+    Holder& h = holder();
+    QMutexLocker lock(&h.mutex);
+    Index& index = currentIndex(h);
+    auto known = index.unitLookups.constFind(unit);
+    if (known == index.unitLookups.constEnd()) {
+        qsizetype found = -1;
+        for (const QString& id : unitCandidates(unit))
+            if (const auto at = index.byId.constFind(id); at != index.byId.constEnd()) {
+                found = *at;
+                break;
+            }
+        // Bounded: every launch of an app is a unit of its own.
+        if (index.unitLookups.size() > 4096) index.unitLookups.clear();
+        known = index.unitLookups.insert(unit, found);
+    }
+    if (*known < 0) return std::nullopt;
+    return index.apps[*known];
 }
 
 std::optional<DesktopApp> appAtFolder(const QString& folder) {

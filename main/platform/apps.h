@@ -26,6 +26,10 @@ QStringList applicationDataDirs();
 // themselves, only as helpers inside an app's folder. The entries are read on first use and
 // again only when one of their folders changes.
 std::optional<DesktopApp> appForExecutable(const QString& exe);
+// The app the desktop started a process for, from the systemd unit or slice it put the process
+// in (ProcEntry::appUnit): app-[<launcher>-]<desktop id>[-<n>].scope, …[@<n>].service or
+// app-<desktop id>.slice. Absent when the unit names no installed app.
+std::optional<DesktopApp> appForUnit(const QString& unit);
 // The app installed at folder (as appForExecutable gives it).
 std::optional<DesktopApp> appAtFolder(const QString& folder);
 

@@ -2,6 +2,7 @@
 
 #include "platform/procfs.h"
 #include "platform/readfile.h"
+#include "platform/uniquefd.h"
 
 #include <QFile>
 #include <QList>
@@ -75,13 +76,11 @@ QSet<qint32> holdersOf(const QSet<quint64>& inodes) {
         const auto [end, error] = std::from_chars(name, nameEnd, pid);
         if (error != std::errc() || end != nameEnd || pid <= 0) continue;
         std::snprintf(path, sizeof path, "%d/fd", pid);
-        const int fdDir = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fdDir < 0) continue; // another user's, or gone
-        DIR* fds = ::fdopendir(fdDir);
-        if (!fds) {
-            ::close(fdDir);
-            continue;
-        }
+        UniqueFd fdDirHeld(::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fdDirHeld.valid()) continue; // another user's, or gone
+        DIR* fds = ::fdopendir(fdDirHeld.get());
+        if (!fds) continue;
+        const int fdDir = fdDirHeld.release(); // the folder's now
         while (const dirent* fd = ::readdir(fds)) {
             const ssize_t size = ::readlinkat(fdDir, fd->d_name, link, sizeof link);
             if (size <= 0 || size >= static_cast<ssize_t>(sizeof link)) continue;

@@ -2,10 +2,12 @@
 
 #include "platform/rawtext.h"
 #include "platform/readfile.h"
+#include "platform/uniquefd.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -90,14 +92,64 @@ bool agreesWithKernelName(QByteArrayView fileName, QByteArrayView kernelName) {
     return kernelName.size() >= kernelNameLength && fileName.startsWith(kernelName);
 }
 
-// The executable path of a process whose exe link we may not read: an absolute argv[0] that
-// agrees with the kernel's name (programs may rewrite their argv, so anything else is not
-// trusted), else the kernel's name.
-QByteArray commFromCmdline(const QByteArray& cmdline, const QByteArray& kernelName) {
+// What the program was started as: argv[0] whole, then its first word (a program that rewrites
+// its title, as redis-server does, leaves "/usr/bin/redis-server 127.0.0.1:6379" there). Only
+// absolute paths count.
+QList<QByteArray> startedAs(const QByteArray& cmdline) {
     const qsizetype nul = cmdline.indexOf('\0');
     const QByteArray argv0 = nul < 0 ? cmdline : cmdline.left(nul);
-    if (argv0.startsWith('/') && agreesWithKernelName(lastComponent(argv0), kernelName)) return argv0;
+    QList<QByteArray> names;
+    if (!argv0.startsWith('/')) return names;
+    names << argv0;
+    const qsizetype space = argv0.indexOf(' ');
+    if (space > 0) names << argv0.left(space);
+    return names;
+}
+
+// The executable path of a process whose exe link we may not read: what it was started as when
+// that agrees with the kernel's name (programs may rewrite their argv, so anything else is not
+// trusted), else the kernel's name.
+QByteArray commFromCmdline(const QByteArray& cmdline, const QByteArray& kernelName) {
+    for (const QByteArray& name : startedAs(cmdline))
+        if (agreesWithKernelName(lastComponent(name), kernelName)) return name;
     return kernelName;
+}
+
+// Whether path is the file the process whose /proc directory is pidFd runs.
+bool runsFile(int pidFd, const QByteArray& path) {
+    struct stat exe {};
+    struct stat other {};
+    return ::fstatat(pidFd, "exe", &exe, 0) == 0 && ::stat(path.constData(), &other) == 0 &&
+           exe.st_dev == other.st_dev && exe.st_ino == other.st_ino;
+}
+
+// The systemd unit or slice the desktop started the process's app in: the innermost app-…
+// component of its systemd cgroup path (the unified hierarchy's "0::" line, or the "name=systemd"
+// one of the legacy layout). Empty when there is none.
+QString appUnitFromCgroup(QByteArrayView text) {
+    QByteArrayView path;
+    while (!text.isEmpty()) {
+        const qsizetype eol = text.indexOf('\n');
+        const QByteArrayView line = eol < 0 ? text : text.first(eol);
+        text = eol < 0 ? QByteArrayView() : text.sliced(eol + 1);
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype second = colon < 0 ? -1 : line.indexOf(':', colon + 1);
+        if (second < 0) continue;
+        const QByteArrayView controllers = line.sliced(colon + 1, second - colon - 1);
+        if (controllers.isEmpty() || controllers == "name=systemd") {
+            path = line.sliced(second + 1);
+            if (!controllers.isEmpty()) break; // the legacy layout's systemd line decides
+        }
+    }
+    while (!path.isEmpty()) {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArrayView component = path.sliced(slash + 1);
+        path = path.first(std::max<qsizetype>(slash, 0));
+        if (component.startsWith("app-") &&
+            (component.endsWith(".scope") || component.endsWith(".service") || component.endsWith(".slice")))
+            return textOfBytes(component);
+    }
+    return {};
 }
 
 bool isArgsProgram(QByteArrayView name) {
@@ -133,13 +185,13 @@ std::optional<double> readUptime(int rootFd) {
 
 // Reads a small file below dirfd into buf in one call; its length, or -1 when it cannot be read.
 ssize_t readSmall(int dirfd, const char* path, char* buf, size_t size) {
-    const int fd = ::openat(dirfd, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    // Non-blocking: a FIFO in a /proc fixture reads nothing instead of waiting for a writer.
+    const UniqueFd fd(::openat(dirfd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return -1;
     ssize_t n;
     do {
-        n = ::read(fd, buf, size);
+        n = ::read(fd.get(), buf, size);
     } while (n < 0 && errno == EINTR);
-    ::close(fd);
     return n;
 }
 
@@ -157,6 +209,7 @@ struct Lasting {
     QByteArray kernelName;
     QString comm;
     QString args;
+    QString appUnit;
     bool exeReadable = false;
     bool kernelThread = false; // left out of the list
     qint64 uid = -1;           // the owner's real user id; -1 when unknown
@@ -164,11 +217,21 @@ struct Lasting {
     // last measured it (0: never).
     std::optional<double> share;
     qint64 shareRun = 0;
-    // The process's stat file, kept open: reading it again skips the path lookup, the open and the
-    // close, about half the cost of a listing, and once the process has ended it reads nothing,
-    // even when its pid is taken by another. -1 when not kept.
-    int statFd = -1;
-    // The inode number of the process's /proc directory. While the stat file is kept open the
+    // What the last read of its stat file gave that can change: given again while its memory
+    // figures stay the same and nothing asks for its CPU time.
+    qint32 ppid = 0;
+    qint64 cpuTicks = 0;
+    // The text of its statm file at the last read; empty when it has none to read.
+    QByteArray statm;
+    // Whether its CPU time is read in every listing, as the rule last given decided.
+    CpuTimeRule trackedBy = nullptr;
+    bool tracked = false;
+    // The process's statm file (or, without one, its stat file), kept open: reading it again skips
+    // the path lookup, the open and the close, about half the cost of a listing, and once the
+    // process has ended it reads nothing, even when its pid is taken by another. -1 when not kept.
+    int keptFd = -1;
+    bool keptIsStatm = false;
+    // The inode number of the process's /proc directory. While a file of it is kept open the
     // directory stays in the kernel's cache with this number; a process that takes the pid later
     // gets a directory of its own, with another number.
     ino_t dirIno = 0;
@@ -209,9 +272,9 @@ struct LastingCache {
     qint64 listings = 0;
 
     void release(Lasting& l) {
-        if (l.statFd < 0) return;
-        ::close(l.statFd);
-        l.statFd = -1;
+        if (l.keptFd < 0) return;
+        ::close(l.keptFd);
+        l.keptFd = -1;
         --keptFds;
     }
     void clear() {
@@ -219,13 +282,20 @@ struct LastingCache {
             release(l);
         byPid.clear();
     }
+    // Forgets a process that has ended, or that another has taken the pid of.
+    void forget(QHash<qint32, Lasting>::iterator it, QSet<qint32>& ended) {
+        ended.insert(it.key());
+        release(*it);
+        byPid.erase(it);
+    }
     // Forgets the processes that the given listing did not see: they have ended.
-    void dropUnseen(qint64 listing) {
+    void dropUnseen(qint64 listing, QSet<qint32>& ended) {
         for (auto it = byPid.begin(); it != byPid.end();) {
             if (it->listing == listing) {
                 ++it;
                 continue;
             }
+            ended.insert(it.key());
             release(*it);
             it = byPid.erase(it);
         }
@@ -237,35 +307,80 @@ LastingCache& lastingCache() {
     return cache;
 }
 
+// Reads a small /proc file again through its kept descriptor into buf; its length, or -1.
+ssize_t reread(int fd, char* buf, size_t size) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, buf, size, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 // The stat file of a process read again through its kept descriptor.
 std::optional<StatFields> rereadStat(int fd) {
     char stat[2048];
-    ssize_t n;
-    do {
-        n = ::pread(fd, stat, sizeof stat, 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = reread(fd, stat, sizeof stat);
     if (n <= 0) return std::nullopt;
     return parseStat(stat, static_cast<size_t>(n));
 }
 
-ProcEntry entryFrom(qint32 pid, const StatFields& st, double uptime) {
+// The memory figures of /proc/[pid]/statm, in pages.
+struct Statm {
+    qint64 size = 0;
+    qint64 resident = 0;
+    qint64 shared = 0; // file-backed and shared-memory pages among the resident ones
+};
+
+std::optional<Statm> parseStatm(const char* text, size_t size) {
+    const char* p = text;
+    const char* end = text + size;
+    qint64 values[3] = {};
+    for (qint64& value : values) {
+        while (p < end && *p == ' ')
+            ++p;
+        const char* start = p;
+        while (p < end && *p != ' ' && *p != '\n')
+            ++p;
+        const std::optional<qint64> v = parseInt(start, p);
+        if (!v || *v < 0) return std::nullopt;
+        value = *v;
+    }
+    return Statm{values[0], values[1], values[2]};
+}
+
+// A process's statm text, as one short read of at most this many bytes.
+constexpr size_t statmBytes = 128;
+
+ProcEntry entryFrom(qint32 pid, qint32 ppid, qint64 cpuTicks, qint64 startTicks, qint64 rssPages,
+                    double uptime) {
     ProcEntry e;
     e.pid = pid;
-    e.ppid = static_cast<qint32>(st.ppid);
-    e.rssKB = st.rssPages * pageKB();
-    const double started = static_cast<double>(st.startTicks) / clockTicks();
+    e.ppid = ppid;
+    e.rssKB = rssPages * pageKB();
+    const double started = static_cast<double>(startTicks) / clockTicks();
     e.ageSec = std::max<qint64>(0, static_cast<qint64>(uptime - started));
-    e.cpuSec = static_cast<double>(st.utime + st.stime) / clockTicks();
-    e.startTicks = st.startTicks;
+    e.cpuSec = static_cast<double>(cpuTicks) / clockTicks();
+    e.startTicks = startTicks;
     return e;
 }
 
-// The executable path and, for the programs whose arguments the rules read, the command line of
-// the process whose /proc directory is pidFd. Absent when the process ended while it was read.
+// Resident size from statm where it was read (the same figure as stat's), and what the process
+// holds for itself: its resident pages less the shared ones.
+void applyStatm(ProcEntry& e, const std::optional<Statm>& m) {
+    if (!m) return;
+    e.rssKB = m->resident * pageKB();
+    e.privateKB = std::max<qint64>(0, m->resident - m->shared) * pageKB();
+}
+
+// The executable path, the systemd unit of its app and, for the programs whose arguments the
+// rules read, the command line of the process whose /proc directory is pidFd. Absent when the
+// process ended while it was read.
 std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
     Lasting l;
     l.startTicks = st.startTicks;
     l.kernelName = st.name;
+    l.ppid = static_cast<qint32>(st.ppid);
+    l.cpuTicks = st.utime + st.stime;
     QByteArray cmdline;
     bool haveCmdline = false;
     QByteArray comm;
@@ -277,12 +392,16 @@ std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
         // A binary replaced on disk (an update) while it runs is still the program it was.
         static constexpr QByteArrayView deleted(" (deleted)");
         if (comm.endsWith(deleted)) comm.chop(deleted.size());
-        // Started through a link of another name (sh, c++, python3), the link is the program the
-        // user knows: take argv[0] when it names that link by an absolute path.
+        // Started through a link of another name (sh, c++, python3, Debian's redis-server for
+        // redis-check-rdb), the link is the program the user knows: take what it was started as
+        // when that names the link by an absolute path, or is the very file it runs.
         if (!agreesWithKernelName(lastComponent(comm), st.name)) {
             haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
-            const QByteArray viaLink = haveCmdline ? commFromCmdline(cmdline, st.name) : QByteArray();
-            if (viaLink.startsWith('/')) comm = viaLink;
+            for (const QByteArray& name : startedAs(cmdline))
+                if (agreesWithKernelName(lastComponent(name), st.name) || runsFile(pidFd, name)) {
+                    comm = name;
+                    break;
+                }
         }
     } else {
         if (!readFileAt(pidFd, "cmdline", cmdline)) return std::nullopt; // ended while we read it
@@ -296,24 +415,44 @@ std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
         if (!haveCmdline) haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
         if (haveCmdline) l.args = argsFromCmdline(cmdline);
     }
+
+    // One short read: a cgroup path is a few hundred bytes. A cut-off last line is not used.
+    char cgroup[4096];
+    const ssize_t n = readSmall(pidFd, "cgroup", cgroup, sizeof cgroup);
+    if (n > 0) {
+        QByteArrayView text(cgroup, n);
+        if (size_t(n) == sizeof cgroup) text = text.first(std::max<qsizetype>(0, text.lastIndexOf('\n')));
+        l.appUnit = appUnitFromCgroup(text);
+    }
     return l;
+}
+
+// The facts a process keeps while it lives, given to its entry.
+void fillLasting(ProcEntry& e, const Lasting& l) {
+    e.comm = l.comm;
+    e.args = l.args;
+    e.appUnit = l.appUnit;
+    e.uid = l.uid;
 }
 
 // Reads one process below the /proc directory rootFd from scratch, its files read relative to its
 // own directory so that they all come from the same process. Absent when it is gone (or, with
 // skipKernelThreads, when it is a kernel thread).
-// cache: where the stat file may be kept open (the listing), or null (a one-off read).
+// cache: where its statm (or stat) file may be kept open (the listing), or null (a one-off read).
 std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid, double uptime,
                                                          bool skipKernelThreads, LastingCache* cache) {
     char path[32];
     std::snprintf(path, sizeof path, "%d", pid);
-    const int pidFd = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (pidFd < 0) return std::nullopt;
+    const UniqueFd pidDir(::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!pidDir.valid()) return std::nullopt;
+    const int pidFd = pidDir.get();
     std::optional<std::pair<ProcEntry, Lasting>> result;
-    int statFd = ::openat(pidFd, "stat", O_RDONLY | O_CLOEXEC);
-    const std::optional<StatFields> st = statFd >= 0 ? rereadStat(statFd) : std::nullopt;
+    const UniqueFd statFd(::openat(pidFd, "stat", O_RDONLY | O_CLOEXEC));
+    UniqueFd statmFd;
+    const std::optional<StatFields> st = statFd.valid() ? rereadStat(statFd.get()) : std::nullopt;
     if (st) {
         std::optional<Lasting> l;
+        std::optional<Statm> mem;
         // Kernel threads hold no user memory and cannot be asked to quit; they are remembered
         // only so that the next listing skips them as cheaply.
         if (skipKernelThreads && (st->flags & kernelThreadFlag)) {
@@ -326,22 +465,26 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
             // The stat file belongs to the process's user (to root for a non-dumpable one). A
             // kernel thread left out needs no owner: as root's, it would cost a status read.
             struct stat owner {};
-            if (l && ::fstat(statFd, &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
+            if (l && ::fstat(statFd.get(), &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
+            if (l) statmFd.reset(::openat(pidFd, "statm", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            char statm[statmBytes];
+            const ssize_t n = statmFd.valid() ? reread(statmFd.get(), statm, sizeof statm) : -1;
+            mem = n > 0 ? parseStatm(statm, size_t(n)) : std::nullopt;
+            if (mem) l->statm = QByteArray(statm, n);
         }
         if (l) {
-            ProcEntry e = entryFrom(pid, *st, uptime);
-            e.comm = l->comm;
-            e.args = l->args;
-            e.uid = l->uid;
+            ProcEntry e = entryFrom(pid, static_cast<qint32>(st->ppid), st->utime + st->stime, st->startTicks,
+                                    st->rssPages, uptime);
+            applyStatm(e, mem);
+            fillLasting(e, *l);
             if (cache && cache->keptFds < keptFdRoom()) {
-                l->statFd = ::fcntl(statFd, F_DUPFD_CLOEXEC, keptFdFloor);
-                if (l->statFd >= 0) ++cache->keptFds;
+                l->keptIsStatm = mem.has_value();
+                l->keptFd = ::fcntl(mem ? statmFd.get() : statFd.get(), F_DUPFD_CLOEXEC, keptFdFloor);
+                if (l->keptFd >= 0) ++cache->keptFds;
             }
             result.emplace(std::move(e), std::move(*l));
         }
     }
-    if (statFd >= 0) ::close(statFd);
-    ::close(pidFd);
     return result;
 }
 
@@ -386,11 +529,15 @@ namespace {
 // smaps_rollup gave for that process. smaps_rollup costs in step with the memory mapped (tens of
 // milliseconds for gigabytes), so each run measures it for one of them only, the one measured
 // longest ago, and the shares of the others stand until their turn comes. Every further status
-// read would cost as much as a stat read of the listing, so the many small processes of a
-// crowded machine keep their resident size.
-void readFootprints(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& own, LastingCache& cache) {
+// read would cost as much as a read of the listing, so the many small processes of a crowded
+// machine count by their private memory from statm.
+void readFootprints(int rootFd, QList<ProcEntry>& list, LastingCache& cache) {
     const qint64 run = ++cache.footprintRuns;
-    QList<qsizetype> order = own;
+    // Only the processes whose exe link we may read are ours to measure.
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (const auto l = cache.byPid.constFind(list[i].pid); l != cache.byPid.constEnd() && l->exeReadable)
+            order.append(i);
     const qsizetype measured = std::min(order.size(), measuredFootprints);
     std::partial_sort(
         order.begin(), order.begin() + measured, order.end(), [&list](qsizetype a, qsizetype b) {
@@ -426,6 +573,79 @@ void readFootprints(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& 
     due->share =
         dueFull > 0 ? std::optional<double>(std::clamp(*proportional / dueFull, 0.0, 1.0)) : std::nullopt;
     dueEntry->footprint = proportional;
+}
+
+// Whether the rule asks for the process's CPU time in every listing: decided once per process
+// instance, from its executable and command line.
+bool isTracked(Lasting& l, CpuTimeRule rule) {
+    if (!rule || l.kernelThread) return false;
+    if (l.trackedBy != rule) {
+        l.trackedBy = rule;
+        l.tracked = rule(l.comm, l.args);
+    }
+    return l.tracked;
+}
+
+// The processes listed with the parent and CPU time of an earlier listing get their stat file
+// read after all where those are needed: the parent of one whose parent has ended (it was given
+// another), and both for one that runs below a process whose CPU time the rule asks for (the
+// idle rule reads a build tool's descendants too). One that turns out to run another program
+// now (an exec) is read afresh; one that has ended is marked with pid 0.
+void refreshRemembered(int rootFd, QList<ProcEntry>& list, const QList<qsizetype>& remembered,
+                       const QList<qsizetype>& tracked, const QSet<qint32>& ended, LastingCache& cache,
+                       double uptime) {
+    QSet<qsizetype> refreshed;
+    const auto refresh = [&](qsizetype i) {
+        if (refreshed.contains(i)) return;
+        refreshed.insert(i);
+        ProcEntry& e = list[i];
+        const auto known = cache.byPid.find(e.pid);
+        if (known == cache.byPid.end()) return;
+        char path[32];
+        std::snprintf(path, sizeof path, "%d/stat", e.pid);
+        const std::optional<StatFields> st = readStat(rootFd, path);
+        if (st && st->state != 'Z' && st->state != 'X' && st->startTicks == known->startTicks &&
+            st->name == known->kernelName) {
+            known->ppid = static_cast<qint32>(st->ppid);
+            known->cpuTicks = st->utime + st->stime;
+            e.ppid = known->ppid;
+            e.cpuSec = static_cast<double>(known->cpuTicks) / clockTicks();
+            return;
+        }
+        const ino_t dirIno = known->dirIno;
+        const qint64 listing = known->listing;
+        cache.release(*known);
+        cache.byPid.erase(known);
+        auto read = readProcess(rootFd, e.pid, uptime, true, &cache);
+        if (!read || read->second.kernelThread) {
+            e.pid = 0;
+            return;
+        }
+        read->second.dirIno = dirIno;
+        read->second.listing = listing;
+        cache.byPid.insert(read->first.pid, std::move(read->second));
+        e = std::move(read->first);
+    };
+    if (!ended.isEmpty())
+        for (const qsizetype i : remembered)
+            if (ended.contains(list[i].ppid)) refresh(i);
+    if (tracked.isEmpty()) return;
+    QHash<qint32, QList<qsizetype>> children;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].pid != 0) children[list[i].ppid].append(i);
+    QSet<qint32> below;
+    QList<qint32> stack;
+    for (const qsizetype i : tracked)
+        stack.append(list[i].pid);
+    while (!stack.isEmpty()) {
+        for (const qsizetype child : children.value(stack.takeLast()))
+            if (!below.contains(list[child].pid)) {
+                below.insert(list[child].pid);
+                stack.append(list[child].pid);
+            }
+    }
+    for (const qsizetype i : remembered)
+        if (below.contains(list[i].pid)) refresh(i);
 }
 
 std::optional<qint32> pidFromName(const char* name) {
@@ -472,14 +692,13 @@ bool isArgsProgramName(const QString& name) {
     return isArgsProgram(name.toUtf8());
 }
 
-QList<ProcEntry> listProcesses(bool withFootprints) {
+QList<ProcEntry> listProcesses(bool withFootprints, CpuTimeRule cpuTimeRule) {
     const QString rootPath = procRoot();
     DIR* dir = ::opendir(QFile::encodeName(rootPath).constData());
     if (!dir) return {};
     const int rootFd = ::dirfd(dir);
     const std::optional<double> uptime = readUptime(rootFd);
     QList<ProcEntry> list;
-    QList<qsizetype> own; // the processes whose exe link we may read: only theirs smaps_rollup
     if (uptime) {
         LastingCache& cache = lastingCache();
         QMutexLocker lock(&cache.mutex);
@@ -489,6 +708,9 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
         }
         const qint64 listing = ++cache.listings;
         list.reserve(cache.byPid.size() + 64);
+        QList<qsizetype> remembered; // listed with the parent and CPU time of an earlier listing
+        QList<qsizetype> tracked;    // whose CPU time the rule asks for
+        QSet<qint32> ended;          // the pids of processes forgotten in this listing
         char path[32];
         while (const dirent* entry = ::readdir(dir)) {
             const std::optional<qint32> pid = pidFromName(entry->d_name);
@@ -496,47 +718,82 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
             auto known = cache.byPid.find(*pid);
             // Another directory under a known pid is another process.
             if (known != cache.byPid.end() && known->dirIno != entry->d_ino) {
-                cache.release(*known);
-                cache.byPid.erase(known);
+                cache.forget(known, ended);
                 known = cache.byPid.end();
             }
             if (known != cache.byPid.end()) {
                 // A kernel thread whose directory is still the one seen before is still that
-                // thread: it is not read at all. A known process costs one read of its stat file.
-                if (known->kernelThread && known->statFd >= 0) {
+                // thread: it is not read at all.
+                if (known->kernelThread && known->keptFd >= 0) {
                     known->listing = listing;
                     continue;
                 }
+                // A known process costs one read of its statm file. Its stat file is read too
+                // when its memory figures changed (an exec gives it new ones), when it has no
+                // memory left (a zombie) and when the rule asks for its CPU time.
+                std::optional<Statm> mem;
+                bool gone = false;
+                bool changed = true;
+                if (!known->statm.isEmpty()) {
+                    char statm[statmBytes];
+                    ssize_t n;
+                    if (known->keptIsStatm && known->keptFd >= 0) {
+                        n = reread(known->keptFd, statm, sizeof statm);
+                    } else {
+                        std::snprintf(path, sizeof path, "%d/statm", *pid);
+                        n = readSmall(rootFd, path, statm, sizeof statm);
+                    }
+                    gone = n <= 0;
+                    if (!gone) {
+                        const QByteArrayView text(statm, n);
+                        changed = text != QByteArrayView(known->statm);
+                        if (changed) known->statm = text.toByteArray();
+                        mem = parseStatm(statm, size_t(n));
+                    }
+                }
+                const bool zombie = mem && mem->size == 0 && mem->resident == 0;
+                const bool cpuAsked = isTracked(*known, cpuTimeRule);
+                if (mem && !changed && !zombie && !cpuAsked) {
+                    known->listing = listing;
+                    ProcEntry e =
+                        entryFrom(*pid, known->ppid, known->cpuTicks, known->startTicks, 0, *uptime);
+                    applyStatm(e, mem);
+                    fillLasting(e, *known);
+                    remembered.append(list.size());
+                    list.append(std::move(e));
+                    continue;
+                }
                 std::optional<StatFields> st;
-                if (known->statFd >= 0) {
-                    st = rereadStat(known->statFd);
-                } else {
+                if (!gone && known->keptFd >= 0 && !known->keptIsStatm) {
+                    st = rereadStat(known->keptFd);
+                } else if (!gone) {
                     std::snprintf(path, sizeof path, "%d/stat", *pid);
                     st = readStat(rootFd, path);
-                    if (!st) continue; // ended
                 }
+                if (!st && known->keptFd < 0) continue; // ended
                 // A process that has ended but is not yet reaped (a zombie) has given up its
                 // executable: it is read afresh, as the list always showed it.
-                const bool ended = st && (st->state == 'Z' || st->state == 'X');
-                if (st && !ended && st->startTicks == known->startTicks && st->name == known->kernelName) {
+                const bool ending = st && (st->state == 'Z' || st->state == 'X');
+                if (st && !ending && st->startTicks == known->startTicks && st->name == known->kernelName) {
                     known->listing = listing;
+                    known->ppid = static_cast<qint32>(st->ppid);
+                    known->cpuTicks = st->utime + st->stime;
                     if (known->kernelThread) continue;
-                    ProcEntry e = entryFrom(*pid, *st, *uptime);
-                    e.comm = known->comm;
-                    e.args = known->args;
-                    e.uid = known->uid;
-                    if (known->exeReadable) own.append(list.size());
+                    ProcEntry e = entryFrom(*pid, known->ppid, known->cpuTicks, known->startTicks,
+                                            st->rssPages, *uptime);
+                    applyStatm(e, mem);
+                    fillLasting(e, *known);
+                    if (cpuAsked) tracked.append(list.size());
                     list.append(std::move(e));
                     continue;
                 }
                 // Ended (a kept file reads nothing then), yet the pid is listed: another
                 // process, or another program after an exec, may have it now.
-                cache.release(*known);
-                cache.byPid.erase(known);
+                cache.forget(known, ended);
             }
             if (auto read = readProcess(rootFd, *pid, *uptime, true, &cache)) {
                 if (!read->second.kernelThread) {
-                    if (read->second.exeReadable) own.append(list.size());
+                    if (isTracked(read->second, cpuTimeRule)) tracked.append(list.size());
                     list.append(std::move(read->first));
                 }
                 read->second.dirIno = entry->d_ino;
@@ -545,8 +802,10 @@ QList<ProcEntry> listProcesses(bool withFootprints) {
             }
         }
         // What is left unseen belongs to processes that have ended.
-        cache.dropUnseen(listing);
-        if (withFootprints) readFootprints(rootFd, list, own, cache);
+        cache.dropUnseen(listing, ended);
+        refreshRemembered(rootFd, list, remembered, tracked, ended, cache, *uptime);
+        list.removeIf([](const ProcEntry& e) { return e.pid == 0; });
+        if (withFootprints) readFootprints(rootFd, list, cache);
     }
     ::closedir(dir);
     std::sort(list.begin(), list.end(), [](const ProcEntry& a, const ProcEntry& b) { return a.pid < b.pid; });
@@ -578,11 +837,10 @@ std::optional<double> footprintFromSmapsRollup(const QByteArray& text) {
 std::optional<ProcIdentity> processIdentity(qint32 pid) {
     if (pid <= 0) return std::nullopt;
     const QByteArray root = QFile::encodeName(procRoot());
-    const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0) return std::nullopt;
+    const UniqueFd rootFd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd.valid()) return std::nullopt;
     // Always read afresh: this is what is checked before a process is asked to quit.
-    const auto read = readProcess(rootFd, pid, 0, false, nullptr);
-    ::close(rootFd);
+    const auto read = readProcess(rootFd.get(), pid, 0, false, nullptr);
     if (!read) return std::nullopt;
     return ProcIdentity{read->second.comm, read->second.startTicks};
 }

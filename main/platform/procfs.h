@@ -19,8 +19,15 @@ void setSysRoot(const QString& root);
 // One process as /proc gives it, in the units of the process list.
 struct ProcEntry {
     qint32 pid = 0;
+    // The parent and the CPU time as the last read of the process's stat file gave them: in every
+    // listing for a process whose CPU time is asked for (see listProcesses) and the processes
+    // below it, else when it was first seen, when its memory figures changed and when its parent
+    // ended.
     qint32 ppid = 0;
     qint64 rssKB = 0;
+    // What the process holds for itself: its resident pages less the file-backed and shared ones
+    // (statm), which every process of a library counts again. Absent where statm cannot be read.
+    std::optional<qint64> privateKB;
     qint64 ageSec = 0;
     double cpuSec = 0;
     // The executable path: the exe link without a " (deleted)" mark; but when the program was
@@ -31,6 +38,10 @@ struct ProcEntry {
     QString comm;
     // The command line with its separators as spaces; read only for isArgsProgramName() names.
     QString args;
+    // The systemd unit or slice the desktop started the process's app in, named after its desktop
+    // entry (app-gnome-org.gnome.Terminal-1234.scope, app-org.gnome.Terminal.slice): the
+    // innermost app-… component of its cgroup. Empty when there is none.
+    QString appUnit;
     qint64 startTicks = 0;
     qint64 uid = -1; // the owner's real user id; -1 when unknown
     // Memory footprint in bytes, when asked for and readable, for the 64 biggest of our own
@@ -44,13 +55,21 @@ struct ProcEntry {
 // processes look into the arguments of these only.
 bool isArgsProgramName(const QString& name);
 
+// Whether a process's CPU time is wanted in every listing, from its executable path and command
+// line (ProcEntry::comm and args).
+using CpuTimeRule = bool (*)(const QString& comm, const QString& args);
+
 // Every user process (kernel threads left out), ordered by pid; a process that ends while it is
 // read is left out. Empty when /proc cannot be read. What cannot change while a process lives
-// (its executable, the command line the rules read) is kept from the last listing per pid, start
-// time and kernel name, so a process seen before costs one read of its stat file, and a kernel
-// thread seen before, while its /proc directory is the same, none.
+// (its executable, the command line the rules read, its app's unit) is kept from the last listing
+// per pid, start time and kernel name, so a process seen before costs one read of its statm file,
+// and a kernel thread seen before, while its /proc directory is the same, none. Its stat file is
+// read again only where that is needed (see ProcEntry::ppid), and where the memory figures changed
+// or are gone: an exec under the same pid and a zombie are noticed so.
 // withFootprints: also measure the footprints of the processes whose executable we may read.
-QList<ProcEntry> listProcesses(bool withFootprints);
+// cpuTimeRule: the processes whose CPU time is asked for (with the processes below them); none
+// when null.
+QList<ProcEntry> listProcesses(bool withFootprints, CpuTimeRule cpuTimeRule = nullptr);
 
 // The command line of every process with one, its separators as spaces, in no fixed order.
 QStringList commandLines();

@@ -1,5 +1,7 @@
 #include "platform/readfile.h"
 
+#include "platform/uniquefd.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -12,26 +14,22 @@ namespace kv::platform {
 
 bool readFileAt(int dirfd, const char* path, QByteArray& out) {
     out.clear();
-    const int fd = ::openat(dirfd, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const UniqueFd fd(::openat(dirfd, path, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return false;
     // /proc files report size 0, so read until the end in growing steps.
     qsizetype used = 0;
     out.resize(4096);
     for (;;) {
         if (used == out.size()) out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + used, static_cast<size_t>(out.size() - used));
+        const ssize_t n = ::read(fd.get(), out.data() + used, static_cast<size_t>(out.size() - used));
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int saved = errno;
-            ::close(fd);
             out.clear();
-            errno = saved;
             return false;
         }
         if (n == 0) break;
         used += n;
     }
-    ::close(fd);
     out.resize(used);
     return true;
 }
@@ -45,11 +43,11 @@ std::optional<QByteArray> readFile(const QString& path) {
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, bool followLinks) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the fstat then turns it away.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), flags));
+    if (!fd.valid()) return std::nullopt;
     struct stat st {};
     std::optional<QByteArray> result;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
         QByteArray data;
         data.resize(qsizetype(st.st_size) + 1); // one byte more tells a file that grew meanwhile
         qsizetype filled = 0;
@@ -59,7 +57,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
                 if (filled > maxBytes) break;
                 data.resize(std::min<qint64>(maxBytes + 1, qint64(data.size()) * 2));
             }
-            const ssize_t got = ::read(fd, data.data() + filled, size_t(data.size() - filled));
+            const ssize_t got = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) failed = true;
             if (got <= 0) break;
@@ -70,7 +68,6 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
             result = std::move(data);
         }
     }
-    ::close(fd);
     return result;
 }
 

@@ -31,26 +31,6 @@ QMutex homeMutex;
 QString homeValue;
 QString recordValue;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 QString systemError(int err) {
     return QString::fromStdString(std::generic_category().message(err));
 }
@@ -61,8 +41,8 @@ TrashOutcome failure(const QString& reason) {
 
 // The trash folder chosen for one item.
 struct Target {
-    Fd files;
-    Fd info;
+    UniqueFd files;
+    UniqueFd info;
     QString filesPath;
     QString base; // the folder relative paths in Path= start from; empty for absolute paths
 };
@@ -71,40 +51,49 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
+// Why a folder of our own below where could not be had, or nothing when it is at hand.
+std::optional<UniqueFd> ownedOrReason(UniqueFd fd, OwnFolder found, const QString& where, const char* name,
+                                      QString* reason) {
+    const int err = errno;
+    const QString shown = where + QLatin1Char('/') + QFile::decodeName(name);
+    switch (found) {
+    case OwnFolder::ok:
+        return fd;
+    case OwnFolder::missing:
+        *reason = QStringLiteral("trash folder %1 is missing").arg(shown);
+        break;
+    case OwnFolder::unmade:
+        *reason = QStringLiteral("cannot create trash folder %1: %2").arg(shown, systemError(err));
+        break;
+    case OwnFolder::unusable:
+        *reason = QStringLiteral("trash folder %1 is not a usable folder (a link or no folder)").arg(shown);
+        break;
+    case OwnFolder::foreign:
+        *reason = QStringLiteral("trash folder %1 belongs to another user").arg(shown);
+        break;
+    }
+    return std::nullopt;
+}
+
 // A folder of our own below parent: never a symlink (opened without following one), owned by us.
 // where names parent in the reason.
-std::optional<Fd> openOwnedDir(int parent, const char* name, const QString& where, QString* reason) {
-    const QString shown = where + QLatin1Char('/') + QFile::decodeName(name);
-    Fd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        *reason =
-            errno == ENOENT
-                ? QStringLiteral("trash folder %1 is missing").arg(shown)
-                : QStringLiteral("trash folder %1 is not a usable folder (a link or no folder)").arg(shown);
-        return std::nullopt;
-    }
-    if (st.st_uid != ::getuid()) {
-        *reason = QStringLiteral("trash folder %1 belongs to another user").arg(shown);
-        return std::nullopt;
-    }
-    return fd;
+std::optional<UniqueFd> openOwnedDir(int parent, const char* name, const QString& where, QString* reason) {
+    OwnFolder found = OwnFolder::ok;
+    UniqueFd fd = openOwnFolderAt(parent, name, &found);
+    return ownedOrReason(std::move(fd), found, where, name, reason);
 }
 
 // The same, made 0700 when missing.
-std::optional<Fd> ownedDir(int parent, const char* name, const QString& where, QString* reason) {
-    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
-        *reason = QStringLiteral("cannot create trash folder %1/%2: %3")
-                      .arg(where, QFile::decodeName(name), systemError(errno));
-        return std::nullopt;
-    }
-    return openOwnedDir(parent, name, where, reason);
+std::optional<UniqueFd> ownedDir(int parent, const char* name, const QString& where, QString* reason) {
+    OwnFolder found = OwnFolder::ok;
+    UniqueFd fd = makeOwnFolderAt(parent, name, 0700, &found);
+    return ownedOrReason(std::move(fd), found, where, name, reason);
 }
 
-std::optional<Target> filesAndInfo(Fd userDir, const QString& userPath, QString* reason) {
-    std::optional<Fd> files = ownedDir(userDir.get(), "files", userPath, reason);
+std::optional<Target> filesAndInfo(UniqueFd userDir, const QString& userPath, QString* reason) {
+    std::optional<UniqueFd> files = ownedDir(userDir.get(), "files", userPath, reason);
     if (!files) return std::nullopt;
-    std::optional<Fd> info = ownedDir(userDir.get(), "info", userPath, reason);
+    std::optional<UniqueFd> info = ownedDir(userDir.get(), "info", userPath, reason);
     if (!info) return std::nullopt;
     Target target;
     target.files = std::move(*files);
@@ -116,7 +105,7 @@ std::optional<Target> filesAndInfo(Fd userDir, const QString& userPath, QString*
 // The trash of another file system: an administrator's $topdir/.Trash (a real folder with the
 // sticky bit) holding our $uid folder, else our own $topdir/.Trash-$uid.
 std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
-    Fd top(::open(encoded(topdir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd top(::open(encoded(topdir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid()) {
         *reason = QStringLiteral("cannot open %1: %2").arg(topdir, systemError(errno));
         return std::nullopt;
@@ -126,10 +115,10 @@ std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
     struct stat st {};
     if (::fstatat(top.get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) != 0) {
-        Fd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         QString ignored;
         if (shared.valid()) {
-            if (std::optional<Fd> mine =
+            if (std::optional<UniqueFd> mine =
                     ownedDir(shared.get(), uid.constData(), prefix + QStringLiteral("/.Trash"), &ignored)) {
                 const QString path = prefix + QStringLiteral("/.Trash/") + QString::fromLatin1(uid);
                 if (std::optional<Target> target = filesAndInfo(std::move(*mine), path, &ignored)) {
@@ -140,7 +129,7 @@ std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
         }
     }
     const QByteArray own = ".Trash-" + uid;
-    std::optional<Fd> mine = ownedDir(top.get(), own.constData(), prefix, reason);
+    std::optional<UniqueFd> mine = ownedDir(top.get(), own.constData(), prefix, reason);
     if (!mine) return std::nullopt;
     std::optional<Target> target =
         filesAndInfo(std::move(*mine), prefix + QLatin1Char('/') + QString::fromLatin1(own), reason);
@@ -208,12 +197,12 @@ std::optional<Target> homeTarget(QString* reason) {
     // ours, made private, never reached through a link.
     const QString data = dataHome();
     QDir().mkpath(data);
-    Fd dataFd(::open(encoded(data).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dataFd(::open(encoded(data).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dataFd.valid()) {
         *reason = QStringLiteral("cannot open %1: %2").arg(data, systemError(errno));
         return std::nullopt;
     }
-    std::optional<Fd> trash = ownedDir(dataFd.get(), "Trash", data, reason);
+    std::optional<UniqueFd> trash = ownedDir(dataFd.get(), "Trash", data, reason);
     if (!trash) return std::nullopt;
     return filesAndInfo(std::move(*trash), homeTrashDir(), reason);
 }
@@ -242,7 +231,7 @@ enum class FolderState { missing, usable, foreign, broken };
 // missing or real folders of ours; foreign: a link (below the folder's parent) or another user's
 // folder where one of them should be; broken: anything else (no folder, unreadable). With
 // folderOut the folder, opened, when usable.
-FolderState folderState(const QString& path, Fd* folderOut = nullptr) {
+FolderState folderState(const QString& path, UniqueFd* folderOut = nullptr) {
     const auto kind = [](const struct stat& st) {
         if (S_ISLNK(st.st_mode) || st.st_uid != ::getuid()) return FolderState::foreign;
         return S_ISDIR(st.st_mode) ? FolderState::usable : FolderState::broken;
@@ -251,13 +240,14 @@ FolderState folderState(const QString& path, Fd* folderOut = nullptr) {
     if (slash < 0 || slash == path.size() - 1) return FolderState::broken;
     const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
     const QByteArray name = encoded(path.mid(slash + 1));
-    Fd parentFd(::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parentFd(::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd.valid()) return errno == ENOENT ? FolderState::missing : FolderState::broken;
     struct stat st {};
     if (::fstatat(parentFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? FolderState::missing : FolderState::broken;
     if (kind(st) != FolderState::usable) return kind(st);
-    Fd folder(::openat(parentFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd folder(
+        ::openat(parentFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) return FolderState::broken;
     FolderState state = FolderState::usable;
     for (const char* sub : {"files", "info"}) {
@@ -278,13 +268,11 @@ bool removeTree(int dirFd, const char* name) {
     struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name, 0) == 0;
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
+    UniqueFd fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir) return false;
+    fd.release(); // the folder's now
     // Read in full first: removing entries while reading a folder may make readdir skip some.
     std::vector<QByteArray> names;
     while (const dirent* e = ::readdir(dir)) {
@@ -319,7 +307,7 @@ TrashOutcome moveInto(const QString& path, const std::optional<QString>& forcedT
     const QString original = (parent == QLatin1String("/") ? QString() : parent) + QLatin1Char('/') + name;
     const QByteArray nameBytes = encoded(name);
 
-    Fd parentFd(::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parentFd(::open(encoded(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat folder {};
     struct stat item {};
     if (!parentFd.valid() || ::fstat(parentFd.get(), &folder) != 0)
@@ -366,15 +354,15 @@ TrashOutcome moveInto(const QString& path, const std::optional<QString>& forcedT
         if (::fstatat(target->files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
         // The info file comes first and claims the name; the item follows it.
         const QByteArray infoName = candidate + ".trashinfo";
-        Fd infoFd(::openat(target->info.get(), infoName.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd infoFd(::openat(target->info.get(), infoName.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFd.valid()) {
             if (errno == EEXIST) continue;
             return failure(
                 QStringLiteral("cannot write the trash record of %1: %2").arg(path, systemError(errno)));
         }
         const bool written = writeAll(infoFd.get(), info);
-        infoFd = Fd();
+        infoFd.reset();
         if (!written) {
             const int err = errno;
             ::unlinkat(target->info.get(), infoName.constData(), 0);
@@ -439,14 +427,14 @@ bool removeFromTrashForGood(const QString& folder, const QString& name) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
         name == QLatin1String(".."))
         return false;
-    Fd dir;
+    UniqueFd dir;
     if (folderState(folder, &dir) != FolderState::usable) return false;
     QString ignored;
-    std::optional<Fd> files = openOwnedDir(dir.get(), "files", folder, &ignored);
+    std::optional<UniqueFd> files = openOwnedDir(dir.get(), "files", folder, &ignored);
     if (!files) return false;
     const QByteArray entry = encoded(name);
     if (!removeTree(files->get(), entry.constData())) return false;
-    if (std::optional<Fd> info = openOwnedDir(dir.get(), "info", folder, &ignored)) {
+    if (std::optional<UniqueFd> info = openOwnedDir(dir.get(), "info", folder, &ignored)) {
         const QByteArray record = entry + ".trashinfo";
         struct stat st {};
         if (::fstatat(info->get(), record.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))

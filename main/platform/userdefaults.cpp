@@ -182,6 +182,9 @@ QVariant lookup(const QString& key) {
 // change applied to what it holds, and the file replaced at once. What is in the file's place
 // when it is no regular file is left as it is, and the change is reported, not saved.
 void change(const QString& key, const std::optional<QVariant>& value) {
+    // No settings file yet (nothing set the home): a lock beside an empty name would be made in
+    // whatever folder the program was started from.
+    if (path.isEmpty()) return;
     const QString what = key + QStringLiteral(" not saved");
     QDir().mkpath(QFileInfo(path).absolutePath());
     platform::FileLock lock(path + QStringLiteral(".lock"), platform::FileLock::exclusive, lockWaitMs);

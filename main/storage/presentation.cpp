@@ -76,10 +76,10 @@ std::optional<ItemExplanation> storageItemExplanation(const StorageItem& item) {
         return ItemExplanation{
             ItemSafety::viewOnly,
             L(QStringLiteral(
-                  "용량이 커서 지우면 다시 받는 데 오래 걸립니다. 여기서는 지우지 않고, Finder에서 "
+                  "용량이 커서 지우면 다시 받는 데 오래 걸립니다. 여기서는 지우지 않고, 파일 관리자에서 "
                   "보기만 제공합니다."),
               QStringLiteral("Large and slow to download again, so nothing is deleted here. You can only "
-                             "reveal it in Finder."))};
+                             "show it in the file manager."))};
     if (!item.include) return std::nullopt;
     const QString xcode = home + QStringLiteral("/Library/Developer/Xcode/");
     if (path.startsWith(xcode + QStringLiteral("DerivedData/")))

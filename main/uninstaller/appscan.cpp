@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/globals.h"
+#include "core/handback.h"
 #include "core/runner.h"
 #include "core/text/text.h"
 #include "platform/appimage.h"
@@ -541,20 +542,14 @@ AppScanner* AppScanner::instance() {
 void AppScanner::start() {
     if (scanning_) return;
     scanning_ = true;
-    // The scanner lives as long as the application, which waits for the pool before it goes.
-    AppScanner* self = this;
     // The running set is read at the scan's start, off the main thread: a walk of /proc.
-    (void)QtConcurrent::run([self] {
-        QList<AppRec> apps = scanApps(runningAppPaths());
-        QMetaObject::invokeMethod(
-            self,
-            [self, apps = std::move(apps)] {
-                cachedAppList() = apps;
-                self->scanning_ = false;
-                emit self->finished(apps);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [] { return scanApps(runningAppPaths()); },
+        [this](const QList<AppRec>& apps) {
+            cachedAppList() = apps;
+            scanning_ = false;
+            emit finished(apps);
+        });
 }
 
 } // namespace kv

@@ -433,10 +433,11 @@ UninstallOutcome performUninstall(const UninstallRequest& request, int waitSteps
         if (!removable || !platform::moveToTrash(request.path).ok())
             return {
                 false,
-                L(QStringLiteral("앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. "
-                                 "「Finder에서 보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
+                L(QStringLiteral(
+                      "앱을 휴지통으로 옮기지 못했습니다. 관리자 권한이 필요한 앱일 수 있습니다. "
+                      "「폴더에서 보기」로 직접 옮겨 주세요. 설정 파일은 건드리지 않았습니다."),
                   QStringLiteral("Could not move the app to the Trash. It may need admin rights. Use \"Show "
-                                 "in Finder\" to move it yourself. No settings files were touched."))};
+                                 "in Folder\" to move it yourself. No settings files were touched."))};
     }
     int failures = 0;
     for (const LeftRec& rec : request.picked) {

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/globals.h"
+#include "core/handback.h"
 #include "core/levels.h"
 #include "core/text/text.h"
 #include "dashboard/card.h"
@@ -18,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -32,7 +34,6 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <unistd.h>
 
@@ -244,7 +245,7 @@ UninstallView::UninstallView(DashStore* store, QWidget* parent) : QWidget(parent
     if (cachedAppList()) apps_ = *cachedAppList();
     busy_ = uninstallRunningValue;
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 2, 24, 20);
+    column->setContentsMargins(24, 30, 24, 20); // below a title bar of its own, as the other pages
     column->setSpacing(14);
     column->addWidget(buildHeader());
 
@@ -306,10 +307,10 @@ QWidget* UninstallView::buildHeader() {
     trashNote_ = para(trashNote(apps_), 12.5, ui::secondary(), QFont::Normal);
     notes->addWidget(trashNote_);
     notes->addWidget(
-        para(L(QStringLiteral("구독 중인 앱은 삭제해도 구독이 해지되지 않으니 앱스토어나 해당 서비스에서 "
-                              "따로 해지하세요."),
-               QStringLiteral("Deleting an app does not cancel its subscription. Cancel it in the App "
-                              "Store or the service.")),
+        para(L(QStringLiteral("구독 중인 앱은 삭제해도 구독이 해지되지 않으니 해당 서비스에서 따로 "
+                              "해지하세요."),
+               QStringLiteral("Deleting an app does not cancel its subscription. Cancel it with the "
+                              "service itself.")),
              12.5, ui::secondary(), QFont::Normal));
     v->addLayout(notes);
 
@@ -491,18 +492,11 @@ void UninstallView::loadLeftovers(const std::optional<QString>& path) {
     const AppRec* app = appWithPath(apps_, *path);
     if (!app) return;
     leftLoading_ = true;
-    QPointer<UninstallView> self(this);
-    const AppRec copy = *app;
-    const QString target = *path;
-    (void)QtConcurrent::run([self, copy, target, serial] {
-        QList<LeftRec> found = findLeftoversOf(copy);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, target, serial, found = std::move(found)]() mutable {
-                if (self) self->storeLeftovers(serial, target, std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [copy = *app] { return findLeftoversOf(copy); },
+        [this, target = *path, serial](QList<LeftRec> found) {
+            storeLeftovers(serial, target, std::move(found));
+        });
 }
 
 void UninstallView::storeLeftovers(quint64 serial, const QString& path, QList<LeftRec> found) {
@@ -549,26 +543,21 @@ void UninstallView::confirmUninstall() {
     busy_ = true;
     uninstallRunningValue = true;
     updateDeleteButton();
-    QPointer<UninstallView> self(this);
     const UninstallRequest request{app.bid, app.name, app.path, picked, app.kind, app.systemWide};
-    (void)QtConcurrent::run([self, request] {
-        const UninstallOutcome outcome = performUninstall(request);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, outcome, path = request.path] {
-                uninstallRunningValue = false;
-                // The run-wide list loses the app even when the page is gone.
-                if (outcome.ok && cachedAppList())
-                    cachedAppList()->removeIf([&](const AppRec& a) { return a.path == path; });
-                if (self) self->finishUninstall(outcome.ok, path);
-                if (const auto& alert = dashHooks().alert)
-                    alert(outcome.ok
-                              ? L(QStringLiteral("삭제했습니다"), QStringLiteral("Done"))
-                              : L(QStringLiteral("삭제하지 못했습니다"), QStringLiteral("Not removed")),
-                          outcome.message, {});
-            },
-            Qt::QueuedConnection);
-    });
+    // Handed to the application, not the page: the run-wide list loses the app and the outcome is
+    // told even when the page is gone.
+    runInBackground(
+        QCoreApplication::instance(), [request] { return performUninstall(request); },
+        [self = QPointer<UninstallView>(this), path = request.path](const UninstallOutcome& outcome) {
+            uninstallRunningValue = false;
+            if (outcome.ok && cachedAppList())
+                cachedAppList()->removeIf([&](const AppRec& a) { return a.path == path; });
+            if (self) self->finishUninstall(outcome.ok, path);
+            if (const auto& alert = dashHooks().alert)
+                alert(outcome.ok ? L(QStringLiteral("삭제했습니다"), QStringLiteral("Done"))
+                                 : L(QStringLiteral("삭제하지 못했습니다"), QStringLiteral("Not removed")),
+                      outcome.message, {});
+        });
 }
 
 void UninstallView::finishUninstall(bool ok, const QString& path) {
@@ -783,7 +772,7 @@ QWidget* UninstallView::buildDetail(const AppRec& app) {
     connect(deleteButton_, &QPushButton::clicked, this, &UninstallView::confirmUninstall);
     buttons->addWidget(deleteButton_);
     QPushButton* finder =
-        borderedButton(L(QStringLiteral("Finder에서 보기"), QStringLiteral("Show in Finder")));
+        borderedButton(L(QStringLiteral("폴더에서 보기"), QStringLiteral("Show in Folder")));
     // Shown selected in its folder; the bundle itself is never opened.
     const QString bundle = app.path;
     connect(finder, &QPushButton::clicked, this, [bundle] { revealInFileManager(bundle); });
@@ -847,12 +836,12 @@ QWidget* UninstallView::buildCautions(const AppRec& app) {
                        "Installed for all users: uninstalling asks for an administrator password.")),
                  ui::secondary());
     } else if (!deletableByUser(app.path))
-        item(
-            L(QStringLiteral(
-                  "관리자 권한이 필요한 앱일 수 있습니다. 실패하면 「Finder에서 보기」로 직접 휴지통에 "
-                  "옮기세요."),
-              QStringLiteral("May need admin rights. If it fails, use Show in Finder and move it yourself.")),
-            ui::orange());
+        item(L(QStringLiteral(
+                   "관리자 권한이 필요한 앱일 수 있습니다. 실패하면 「폴더에서 보기」로 직접 휴지통에 "
+                   "옮기세요."),
+               QStringLiteral(
+                   "May need admin rights. If it fails, use Show in Folder and move it yourself.")),
+             ui::orange());
     item(L(QStringLiteral("이 앱이 만든 문서가 있다면 앱을 지워도 그대로 남습니다."),
            QStringLiteral("Documents made with this app stay where you saved them.")),
          ui::secondary());

@@ -5,22 +5,29 @@
 
 #include "app/appdelegate.h"
 #include "app/autostart.h"
+#include "app/dashwindow.h"
 #include "app/relaunch.h"
 #include "app/statusitem.h"
 #include "app/welcome.h"
 #include "core/clock.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/text/text.h"
 #include "platform/userdefaults.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QPushButton>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +183,37 @@ private slots:
         QCOMPARE(d.statusItem()->gaugeLevel(), 2);
     }
 
+    // What is shown is the newest full measurement's: a light sample queued before the menu's
+    // full sample came back brings its counters, not the older process list it was given.
+    void aLightSampleNeverBringsBackAnOlderProcessList() {
+        double now = 1800000000;
+        kv::Clock::setForTest([&now] { return now; });
+        Fakes f;
+        f.current.procs = {at::proc(100, "/usr/bin/old-tool", 5.0 * kv::bytesPerGB)};
+        const auto full = f.hooks.sample;
+        f.hooks.sample = [&](kv::TrackTable& t, const std::optional<kv::Snapshot>& previous, bool top) {
+            if (!previous) return full(t, previous, top);
+            kv::Snapshot light = *previous;
+            light.swapUsed = 123; // a counter of this sample
+            return light;
+        };
+        kv::AppDelegate d(false, f.hooks);
+        d.refresh(false); // the first tick: full
+        QTRY_COMPARE(d.snap().procs.size(), 1);
+        QSemaphore lightMayRun;
+        d.work().async([&lightMayRun] { lightMayRun.acquire(); }); // the work queue is busy a while
+        now += 60;
+        d.refresh(false); // green and hidden: light, given the list above
+        f.current.procs = {at::proc(200, "/usr/bin/new-tool", 133 * 1048576.0),
+                           at::proc(201, "/usr/bin/other", 1e9)};
+        d.rebuildMenu(); // the menu's full sample, off the work queue
+        QTRY_COMPARE(d.snap().procs.size(), 2);
+        lightMayRun.release();
+        QTRY_COMPARE(d.snap().swapUsed, 123.0);
+        QCOMPARE(d.snap().procs.size(), 2);
+        QCOMPARE(d.snap().procs.first().pid, 200);
+    }
+
     void launchDecisions_data() {
         QTest::addColumn<double>("uptime");
         QTest::addColumn<bool>("login");
@@ -244,6 +282,116 @@ private slots:
         QCOMPARE(f.alerts.size(), 1);
     }
 
+    // heavy/ or a level in it that is a link, a file or another user's folder: the launch makes
+    // nothing through it and the jobs' limit is not written there, as heavy.sh refuses it too.
+    void theQueueFoldersAreMadeOnlyInFoldersOfOurOwn_data() {
+        QTest::addColumn<QString>("level"); // the folder below heavy/ that is replaced ("" for heavy/)
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("heavy a link to a user folder") << QString() << "link";
+        QTest::newRow("heavy a dangling link") << QString() << "dangling link";
+        QTest::newRow("heavy a file") << QString() << "file";
+        QTest::newRow("heavy another user's folder") << QString() << "foreign";
+        QTest::newRow("slots a link to a user folder") << "slots"
+                                                       << "link";
+        QTest::newRow("waiting a link to a user folder") << "waiting"
+                                                         << "link";
+    }
+    void theQueueFoldersAreMadeOnlyInFoldersOfOurOwn() {
+        QFETCH(QString, level);
+        QFETCH(QString, kind);
+        if (kind == "foreign" && ::geteuid() != 0) QSKIP("giving a folder to another user needs root");
+        const QString target = home->file("Documents/projects");
+        QVERIFY(QDir().mkpath(target));
+        const QString replaced = level.isEmpty() ? kv::heavyDir : kv::heavyDir + "/" + level;
+        QVERIFY(QDir().mkpath(QFileInfo(replaced).absolutePath()));
+        if (kind == "link") QVERIFY(QFile::link(target, replaced));
+        if (kind == "dangling link") QVERIFY(QFile::link(target + "/gone", replaced));
+        if (kind == "file") QVERIFY(kt::writeFile(replaced, "not a folder\n"));
+        if (kind == "foreign") {
+            QVERIFY(QDir().mkpath(replaced));
+            QCOMPARE(::chown(QFile::encodeName(replaced).constData(), 65534, 65534), 0);
+        }
+        const auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                          QDir::NoDotAndDotDot);
+        };
+
+        Fakes f;
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(true);
+        // The limit lives in heavy/ itself: written when heavy/ is ours, else refused.
+        const bool heavyOurs = !level.isEmpty();
+        QCOMPARE(kv::Settings::setMaxHeavy(2), heavyOurs);
+        QCOMPARE(kv::readMaxHeavy(), heavyOurs ? 2 : 1);
+
+        QCOMPARE(entries(target), QStringList());
+        QVERIFY(!QFileInfo::exists(target + "/gone"));
+        if (kind == "foreign") QCOMPARE(entries(replaced), QStringList());
+        if (kind == "file") QVERIFY(QFileInfo(replaced).isFile());
+        if (heavyOurs) {
+            // The link stays as it was, and the other level is made beside it.
+            QVERIFY(QFileInfo(replaced).isSymLink());
+            const QString other = level == "slots" ? "waiting" : "slots";
+            QVERIFY(QFileInfo(kv::heavyDir + "/" + other).isDir());
+        }
+        QFile log(kv::logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("build queue: heavy/, slots/ or waiting/"));
+    }
+
+    // Without a tray the window opens, soon after boot too, and says once, in it, where the item
+    // went and how the window comes back; a tray that turns up later takes over from the note.
+    void withoutATrayTheWindowOpensAndSaysSoOnce() {
+        Fakes f;
+        f.uptime = 10;
+        bool trayThere = false;
+        f.hooks.trayAvailable = [&trayThere] { return trayThere; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QTRY_VERIFY_WITH_TIMEOUT(d.dashboardVisible(), 3000);
+        const auto noteShown = [&d] {
+            auto* note = d.dashWindow() ? d.dashWindow()->findChild<QLabel*>("trayNoteText") : nullptr;
+            return note && note->isVisibleTo(d.dashWindow());
+        };
+        QVERIFY(noteShown());
+        const QString text = d.dashWindow()->findChild<QLabel*>("trayNoteText")->text();
+        QVERIFY2(text.contains("shows no tray icons") && text.contains("start kelvrin again") &&
+                     text.contains("Ctrl+Q"),
+                 qPrintable(text));
+        d.dashWindow()->resize(1120, 760);
+        QCoreApplication::processEvents();
+        QVERIFY(at::saveWidget(d.dashWindow(), "window-without-tray"));
+
+        // Closed and opened again: it was said.
+        d.dashWindow()->close();
+        QTRY_VERIFY(!d.dashWindow());
+        d.showDashboard();
+        QVERIFY(d.dashboardVisible());
+        QVERIFY(!noteShown());
+    }
+
+    void aTrayThatComesLaterEndsTheNote() {
+        Fakes f;
+        bool trayThere = false;
+        f.hooks.trayAvailable = [&trayThere] { return trayThere; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QVERIFY(d.dash()->trayNote());
+        trayThere = true;
+        d.refresh(false); // the next tick
+        QVERIFY(!d.dash()->trayNote());
+    }
+
+    void withATrayNothingIsSaid() {
+        Fakes f;
+        f.hooks.trayAvailable = [] { return true; };
+        kv::AppDelegate d(false, f.hooks);
+        d.applicationDidFinishLaunching(false);
+        QVERIFY(!d.dash()->trayNote());
+        QTRY_VERIFY_WITH_TIMEOUT(d.dashboardVisible(), 3000);
+        QVERIFY(!d.dashWindow()->findChild<QLabel*>("trayNoteText")->isVisibleTo(d.dashWindow()));
+    }
+
     void theBusyHookFollowsTheOptimizer() {
         Fakes f;
         kv::Plan p = linedPlan("Simulators", 0, 0);
@@ -255,6 +403,34 @@ private slots:
         QTRY_VERIFY(d.dash()->pending());
         d.dash()->pending()->decide(false);
         QVERIFY(!kv::appBusy());
+    }
+
+    // The hook is read from other threads while the optimizer's state changes and the delegate
+    // goes: what it reads is the flag alone, never the delegate (the thread sanitizer sees a race
+    // on a plain flag, the address sanitizer a read of a delegate that is gone).
+    void theBusyHookMayBeReadFromAnyThread() {
+        Fakes f;
+        kv::Plan p = linedPlan("Simulators", 0, 0);
+        f.hooks.plans = [p](int, const kv::Snapshot&) { return kv::PlanSet{{p}, {"sims"}}; };
+        std::atomic<bool> stop = false;
+        std::atomic<int> busyReads = 0;
+        std::thread reader([&stop, &busyReads] {
+            while (!stop)
+                if (kv::appBusy()) ++busyReads;
+        });
+        const auto join = qScopeGuard([&stop, &reader] {
+            stop = true;
+            reader.join();
+        });
+        for (int round = 0; round < 20; ++round) {
+            auto d = std::make_unique<kv::AppDelegate>(false, f.hooks);
+            d->applicationDidFinishLaunching(true);
+            d->clean(9);
+            QVERIFY(kv::appBusy());
+            if (round % 2) QTRY_VERIFY(d->dash()->pending());
+            d.reset(); // gone while busy
+            QVERIFY(!kv::appBusy());
+        }
     }
 };
 
@@ -276,7 +452,8 @@ private slots:
             for (QPushButton* b : box->findChildren<QPushButton*>())
                 if (b->text() == "Later") b->click();
         });
-        const int chosen = kv::runModal({"Welcome to Kelvrin", "• <b>node_modules</b> & co — Disk about 2.0GB",
+        const int chosen = kv::runModal({"Welcome to Kelvrin",
+                                         "• <b>node_modules</b> & co — Disk about 2.0GB",
                                          {"Optimization check", "Later"}});
         QCOMPARE(chosen, 1);
         QVERIFY(seen.contains("• <b>node_modules</b> & co — Disk about 2.0GB"));
@@ -343,6 +520,29 @@ private slots:
         at::useLanguage("ko");
         QCOMPARE(kv::welcomeAlert({}).buttons, QStringList{"확인"});
         QCOMPARE(kv::welcomeAlert({"• x"}).buttons, QStringList({"최적화 점검", "나중에"}));
+    }
+
+    // The welcome as it is shown, in both languages: build/screenshots/welcome-<language>.png.
+    void picture_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ko") << "ko";
+    }
+    void picture() {
+        QFETCH(QString, language);
+        at::useLanguage(language);
+        const kv::ModalAlert alert = kv::welcomeAlert(kv::welcomeLines(
+            {linedPlan(kv::L("안 쓰는 빌드 도구 끝내기", "End idle build tools"), 1.2 * kv::bytesPerGB, 0)},
+            {cache(640 * 1048576.0, true)}));
+        bool saved = false;
+        QTimer::singleShot(100, [&saved] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            saved = at::saveWidget(box, QStringLiteral("welcome-") + kv::currentLanguage());
+            box->close();
+        });
+        kv::runModal(alert);
+        QVERIFY(saved);
     }
 
     void itsOptimizeButtonStartsThePlainOptimize() {

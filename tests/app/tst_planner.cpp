@@ -389,9 +389,9 @@ private slots:
     void anUnreadableTrashIsHandedToTheDesktop_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("result");
-        QTest::newRow("emptied") << 0 << "Empty the Trash through Finder: done";
-        QTest::newRow("failed") << 1 << "Empty the Trash through Finder: failed";
-        QTest::newRow("did not start") << -1 << "Empty the Trash through Finder: failed";
+        QTest::newRow("emptied") << 0 << "Empty the Trash through the file manager: done";
+        QTest::newRow("failed") << 1 << "Empty the Trash through the file manager: failed";
+        QTest::newRow("did not start") << -1 << "Empty the Trash through the file manager: failed";
     }
     void anUnreadableTrashIsHandedToTheDesktop() {
         QFETCH(int, status);
@@ -400,7 +400,8 @@ private slots:
                  "gio is missing (libglib2.0-bin; scripts/test installs it)");
         QVERIFY(kt::writeFile(kv::Planner::trashDir() + "/files", "not a folder"));
         const Plan plan = kv::Planner::trash();
-        QCOMPARE(plan.lines, QStringList({"Could not read the Trash (permission). Pressing the button asks Finder to empty it."}));
+        QCOMPARE(plan.lines, QStringList({"Could not read the Trash (permission). Pressing the button asks "
+                                          "the file manager to empty it."}));
         QVERIFY(plan.skips.isEmpty());
         QCOMPARE(plan.disk, 0.0);
         QCOMPARE(plan.mem, 0.0);
@@ -444,8 +445,10 @@ private slots:
         s.tracks.insert(4211, track(now, now));
         const QString advice = kv::Planner::advice(s, 0);
         if (mentioned)
-            QCOMPARE(advice, QStringLiteral("End build and test tools idle for over 2 hours about 100MB — about 100MB in "
-                                            "total. You can free it from Kelvrin in the menu bar."));
+            QCOMPARE(
+                advice,
+                QStringLiteral("End build and test tools idle for over 2 hours about 100MB — about 100MB in "
+                               "total. You can free it from Kelvrin in the tray."));
         else
             QCOMPARE(advice, QStringLiteral("No big developer tools to quit right now. See the biggest programs in the "
                                             "app's memory list."));

@@ -1,8 +1,9 @@
 #pragma once
 // A Linux desktop in a temporary folder: installed apps (a distribution package reached through a
-// link in /usr/bin, Chrome under /opt, VS Code, a Flatpak and a Snap) with their desktop entries
-// and icons, and a /proc tree whose processes run them. While it lives the app lookups, the /proc
-// readers and XDG_DATA_DIRS point into it.
+// link in /usr/bin, Chrome under /opt, VS Code, a Flatpak and a Snap, Chromium started by a
+// launcher script, two terminals, LibreOffice's family of entries, Xfce's settings dialogs) with
+// their desktop entries and icons, and a /proc tree whose processes run them. While it lives the
+// app lookups, the /proc readers and XDG_DATA_DIRS point into it.
 #include "platform/apps.h"
 #include "platform/procfs.h"
 #include "testutil.h"
@@ -13,6 +14,26 @@
 #include <QTemporaryDir>
 
 namespace kt {
+
+// What a fixture process may have besides its program and size.
+struct ProcessExtra {
+    // The cgroup of its app below the user's app.slice (app-org.gnome.Terminal.slice/
+    // vte-spawn-1.scope); empty: the login session's scope, as an X session's programs have.
+    QByteArray unit;
+    qint64 sharedBytes = 0; // of its resident size, the file-backed and shared pages
+    QByteArray kernelName;  // empty: the exe's file name
+
+    static ProcessExtra inUnit(const QByteArray& unit) {
+        ProcessExtra e;
+        e.unit = unit;
+        return e;
+    }
+    static ProcessExtra named(const QByteArray& kernelName) {
+        ProcessExtra e;
+        e.kernelName = kernelName;
+        return e;
+    }
+};
 
 class DesktopFixture {
 public:
@@ -35,6 +56,15 @@ public:
         exe("/usr/bin/python3");
         exe("/usr/bin/gnome-shell");
         exe("/var/lib/flatpak/app/org.gimp.GIMP/current/active/files/bin/gimp-2.10");
+        exe("/usr/bin/chromium"); // Debian's launcher script for /usr/lib/chromium/chromium
+        exe("/usr/lib/chromium/chromium");
+        exe("/usr/lib/chromium/chrome_crashpad_handler");
+        exe("/usr/bin/xfce4-terminal");
+        exe("/usr/bin/xfce4-panel");
+        exe("/usr/bin/gnome-terminal");
+        exe("/usr/libexec/gnome-terminal-server");
+        exe("/usr/lib/libreoffice/program/soffice");
+        link("../lib/libreoffice/program/soffice", "/usr/bin/libreoffice");
 
         // The desktop entries: a system data folder, the Flatpak exports and Snap's folder.
         entry("/usr/share/applications/firefox.desktop", "Firefox", "firefox", "/usr/bin/firefox %u");
@@ -56,7 +86,27 @@ public:
               "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/spotify_spotify.desktop "
               "/snap/bin/spotify %U",
               "X-SnapInstanceName=spotify\n");
+        // Each is read first from its folder (file names in order): the settings dialog before
+        // the terminal it belongs to, Calc before LibreOffice's start centre.
+        entry("/usr/share/applications/xfce4-terminal-settings.desktop", "Xfce Terminal Settings",
+              "org.xfce.terminal-settings", "xfce4-terminal --preferences",
+              "Categories=Settings;X-XFCE-SettingsDialog;X-XFCE-PersonalSettings;GTK;\n");
+        entry("/usr/share/applications/xfce4-terminal.desktop", "Xfce Terminal", "org.xfce.terminal",
+              "xfce4-terminal", "Categories=GTK;System;TerminalEmulator;\n");
+        entry("/usr/share/applications/panel-preferences.desktop", "Panel", "org.xfce.panel",
+              "xfce4-panel --preferences",
+              "Categories=XFCE;GTK;Settings;DesktopSettings;X-XFCE-SettingsDialog;\n");
+        entry("/usr/share/applications/chromium.desktop", "Chromium", "chromium", "/usr/bin/chromium %U");
+        entry("/usr/share/applications/org.gnome.Terminal.desktop", "Terminal", "org.gnome.Terminal",
+              "gnome-terminal --window");
+        entry("/usr/share/applications/libreoffice-calc.desktop", "LibreOffice Calc", "libreoffice-calc",
+              "libreoffice --calc %U");
+        entry("/usr/share/applications/libreoffice-startcenter.desktop", "LibreOffice",
+              "libreoffice-startcenter", "libreoffice %U");
         icon("/usr/share/icons/hicolor/48x48/apps/firefox.svg", "#e66000", "#ffcb00");
+        icon("/usr/share/icons/hicolor/48x48/apps/chromium.svg", "#1a73e8", "#8ab4f8");
+        icon("/usr/share/icons/hicolor/48x48/apps/org.gnome.Terminal.svg", "#241f31", "#9a9996");
+        icon("/usr/share/icons/hicolor/48x48/apps/org.xfce.terminal.svg", "#2e3436", "#73d216");
         icon("/usr/share/icons/hicolor/48x48/apps/google-chrome.svg", "#db4437", "#0f9d58");
         icon("/usr/share/icons/hicolor/48x48/apps/vscode.svg", "#0065a9", "#3fa9f5");
         icon("/var/lib/flatpak/exports/share/icons/hicolor/48x48/apps/org.gimp.GIMP.svg", "#5c5543",
@@ -78,17 +128,26 @@ public:
 
     QString root() const { return dir_.path(); }
 
+    using Extra = ProcessExtra;
     // One process of the fixture /proc: its exe link names the program as the kernel resolved it.
     void process(qint32 pid, const QString& exe, qint64 rssBytes, const QByteArray& cmdline = {},
-                 qint32 ppid = 1) {
+                 qint32 ppid = 1, const Extra& extra = {}) {
         const QString dir = procDir() + "/" + QString::number(pid);
-        const QByteArray name = QFile::encodeName(exe.mid(exe.lastIndexOf('/') + 1)).left(15);
+        const QByteArray name = extra.kernelName.isEmpty()
+                                    ? QFile::encodeName(exe.mid(exe.lastIndexOf('/') + 1)).left(15)
+                                    : extra.kernelName;
         const QByteArray stat = QByteArray::number(pid) + " (" + name + ") S " + QByteArray::number(ppid) +
                                 " " + QByteArray::number(pid) +
                                 " 0 0 -1 4194560 0 0 0 0 100 20 0 0 20 0 1 0 1000 100000000 " +
                                 QByteArray::number(rssBytes / 4096) + " 0\n";
         writeFile(dir + "/stat", stat);
+        writeFile(dir + "/statm", "25000 " + QByteArray::number(rssBytes / 4096) + " " +
+                                      QByteArray::number(extra.sharedBytes / 4096) + " 100 0 2000 0\n");
         writeFile(dir + "/cmdline", cmdline.isEmpty() ? QFile::encodeName(exe) + '\0' : cmdline);
+        writeFile(dir + "/cgroup",
+                  extra.unit.isEmpty()
+                      ? QByteArray("0::/user.slice/user-1000.slice/session-2.scope\n")
+                      : "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + extra.unit + "\n");
         QFile::link(exe, dir + "/exe");
     }
     // Points the /proc readers at the fixture processes.

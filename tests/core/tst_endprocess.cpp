@@ -13,7 +13,16 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +33,34 @@ const QString protectedText =
 const QString ended = QStringLiteral("Ended. The app it belongs to may start it again.");
 const QString stillRunning =
     QStringLiteral("A quit signal was sent but it has not ended yet. It may be finishing its work.");
+const QString notSent = QStringLiteral("The quit signal could not be sent. It is still running.");
+
+// Makes SIGTERM fail with EPERM on the calling thread only (a seccomp filter dies with its
+// thread), as a confinement does that lets a program look at a process but not signal it.
+bool denySigtermOnThisThread() {
+#if defined(__x86_64__)
+    constexpr unsigned arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGTERM, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 } // namespace
 
 // Every process signalled here is a sleep this test started itself.
@@ -254,6 +291,31 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(result.result(), ended);
         QVERIFY(timer.elapsed() < 1500);
+    }
+
+    // The process is there and ours, but the signal is refused: that is said, and nothing is
+    // waited for as if it had gone out.
+    void aSignalThatCannotBeSentIsAFailure() {
+        kt::TempHome home;
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
+        QProcess child;
+        QVERIFY(startSleeper(child, sleeper_, {"30"}));
+        const kv::DashProc d = procOf(child);
+        QVERIFY(!d.comm.isEmpty());
+        bool filtered = false;
+        QString sentence;
+        QElapsedTimer timer;
+        timer.start();
+        std::thread worker([&] {
+            filtered = denySigtermOnThisThread();
+            if (filtered) sentence = kv::endProcess(d);
+        });
+        worker.join();
+        if (!filtered) QSKIP("no seccomp filter can be installed here");
+        QCOMPARE(sentence, notSent);
+        QVERIFY(timer.elapsed() < 1500);
+        QVERIFY(!child.waitForFinished(300));
+        stop(child);
     }
 
     void reportsAProcessThatIgnoresTheSignal() {

@@ -26,6 +26,7 @@ class LinuxPlacesTest : public QObject {
     QProcess sleeper_; // a live process of ours, so only the rules decide whether it is protected
     QSet<qint32> otherUsers_{1701, 1702, 1703, 1704, 1801, 1802};
 
+    static QString lastName(const kv::ProcInfo* p) { return kv::lastPathComponent(p->comm); }
     const kv::ProcInfo* proc(qint32 pid) const {
         for (const kv::ProcInfo& p : snapshot_.procs)
             if (p.pid == pid) return &p;
@@ -55,6 +56,28 @@ private slots:
         d.process(1903, "/usr/bin/pipewire", 1700 * MB);
         d.process(1801, "/usr/bin/containerd-shim-runc-v2", 10 * MB);
         d.process(1802, "/usr/lib/jvm/java-17/bin/java", 2000 * MB, {}, 1801);
+        d.process(2001, "/usr/bin/xfce4-terminal", 60 * MB);
+        d.process(2003, "/usr/lib/chromium/chromium", 400 * MB,
+                  QByteArray("/usr/lib/chromium/chromium\0", 27));
+        d.process(2004, "/usr/lib/chromium/chrome_crashpad_handler", 8 * MB);
+        const QByteArray terminal = "app-org.gnome.Terminal.slice/";
+        d.process(2005, "/usr/libexec/gnome-terminal-server", 90 * MB, {}, 1,
+                  kt::ProcessExtra::inUnit(terminal + "gnome-terminal-server.service"));
+        d.process(2006, "/usr/bin/bash", 5 * MB, {}, 2005,
+                  kt::ProcessExtra::inUnit(terminal + "vte-spawn-5a1b.scope"));
+        d.process(2007, "/usr/lib/firefox/firefox", 200 * MB, {}, 2006,
+                  kt::ProcessExtra::inUnit(terminal + "vte-spawn-5a1b.scope"));
+        d.process(2008, "/usr/bin/sleep", 1 * MB, {}, 1,
+                  kt::ProcessExtra::inUnit("app-gnome-org.gnome.Terminal-2000.scope"));
+        d.process(2010, "/usr/bin/make", 1 * MB, {}, 2006,
+                  kt::ProcessExtra::inUnit(terminal + "vte-spawn-5a1b.scope"));
+        d.process(2011, "/usr/bin/python3", 1 * MB, QByteArray("python3\0helper.py\0", 18), 2005,
+                  kt::ProcessExtra::inUnit(terminal + "gnome-terminal-server.service"));
+        d.process(2012, "/usr/bin/python3", 1 * MB, QByteArray("python3\0tool.py\0", 16), 1,
+                  kt::ProcessExtra::inUnit("app-gnome-org.gnome.Terminal-2001.scope"));
+        d.process(2009, "/usr/bin/redis-check-rdb", 700 * MB,
+                  QByteArray("/usr/bin/redis-server 127.0.0.1:6379\0", 38), 1,
+                  kt::ProcessExtra::named("redis-server"));
         d.useProc();
         kv::TrackTable tracks;
         snapshot_ = kv::sample(tracks, std::nullopt, false);
@@ -130,6 +153,56 @@ private slots:
             QVERIFY(advice.need);
             QVERIFY2(advice.lines.value(1).startsWith(reboot), qPrintable(advice.lines.join('\n')));
         }
+    }
+
+    // Each process alone: the label it is counted under and the app folder its icon comes from.
+    void appNames_data() {
+        QTest::addColumn<qint32>("pid");
+        QTest::addColumn<QString>("culprit");
+        QTest::addColumn<QString>("appPath"); // empty: none
+        QTest::newRow("xfce4-terminal, not its settings dialog") << 2001 << "Xfce Terminal"
+                                                                 << "/usr/bin/xfce4-terminal";
+        QTest::newRow("chromium, started by its launcher script") << 2003 << "Chromium"
+                                                                  << "/usr/lib/chromium";
+        QTest::newRow("a chromium helper") << 2004 << "Chromium"
+                                           << "/usr/lib/chromium";
+        QTest::newRow("the terminal server, by its app's slice") << 2005 << "Terminal"
+                                                                 << "/usr/bin/gnome-terminal";
+        // What a user starts inside an app is not the app's: the Mac's Terminal.app holds none of it.
+        QTest::newRow("a shell in a terminal tab") << 2006 << background << "";
+        QTest::newRow("a build run from that shell") << 2010 << background << "";
+        QTest::newRow("an interpreter the app started for a helper") << 2011 << background << "";
+        QTest::newRow("an interpreter that is the app the desktop started") << 2012 << "Terminal"
+                                                                             << "/usr/bin/gnome-terminal";
+        QTest::newRow("an app started from the terminal keeps its name") << 2007 << "Firefox"
+                                                                         << "/usr/lib/firefox";
+        QTest::newRow("a program in an app's scope") << 2008 << "Terminal"
+                                                     << "/usr/bin/gnome-terminal";
+        QTest::newRow("a program started through a link of another name") << 2009 << background << "";
+    }
+    void appNames() {
+        QFETCH(qint32, pid);
+        QFETCH(QString, culprit);
+        QFETCH(QString, appPath);
+        const kv::ProcInfo* p = proc(pid);
+        QVERIFY(p);
+        kv::Snapshot one;
+        one.procs = {*p};
+        const kv::CulpritList found = kv::culprits(one);
+        QCOMPARE(found.list.value(0).name, culprit);
+        QCOMPARE(found.appPaths.value(culprit), appPath);
+        QCOMPARE(kv::culpritName(p->comm, p->args, p->appUnit),
+                 culprit == background ? lastName(p) : culprit);
+    }
+
+    // Debian's redis-server is a link to redis-check-rdb: the process is named as it was started.
+    void aProgramIsNamedAsItWasStarted() {
+        QCOMPARE(proc(2009)->comm, QStringLiteral("/usr/bin/redis-server"));
+        QStringList titles;
+        for (const kv::GroupRow& row : snapshot_.rows)
+            titles << row.title;
+        QVERIFY2(!titles.contains("redis-check-rdb"), qPrintable(titles.join(", ")));
+        QCOMPARE(kv::appDisplayName(proc(2009)->comm), QStringLiteral("redis-server"));
     }
 
     void appsGetTheirFoldersForTheirIcons() {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +34,19 @@ private slots:
         kv::Settings::setAutoKill(true);
         QCOMPARE(kv::Settings::alerts(), false);
         QCOMPARE(kv::Settings::autoKill(), true);
+    }
+
+    void withoutASettingsFileNothingIsWrittenWhereTheProgramStarted() {
+        QTemporaryDir cwd;
+        const QString before = QDir::currentPath();
+        const QString oldPath = kv::defaults::filePath();
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        kv::defaults::setFilePath(QString());
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("de"));
+        kv::defaults::setFilePath(oldPath);
+        QDir::setCurrent(before);
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void keepInstallers_data() {

@@ -216,6 +216,38 @@ private slots:
         QCOMPARE(footprint(true), 300 * 1024.0); // and the next allowed sample tries again
     }
 
+    // Many small processes of one program share its library pages: each counts only what it holds
+    // for itself, so their group stays within the memory in use. A measured footprint still wins.
+    void groupsCountWhatProcessesHoldForThemselves() {
+        kt::TempHome home;
+        ProcTree tree;
+        tree.setFootprintKB(900);
+        for (int pid = 1000; pid < 1300; ++pid) {
+            const QByteArray p = QByteArray::number(pid);
+            tree.write(p + "/stat", p + " (sleep) S 1 " + p + " " + p +
+                                        " 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 200000 1 500 0\n");
+            tree.write(p + "/statm", "2000 500 470 4 0 80 0\n");
+            tree.write(p + "/cmdline", QByteArray("/bin/sleep\0"
+                                                  "3600\0",
+                                                  16));
+        }
+        tree.write("42/statm", "4000 256 56 10 0 300 0\n");
+        kv::platform::setProcRoot(tree.path());
+        kv::TrackTable tracks;
+        for (const bool top : {false, true}) {
+            const kv::Snapshot s = kv::sample(tracks, std::nullopt, top);
+            QCOMPARE(s.procs.size(), 301);
+            const kv::GroupRow* sleep = nullptr;
+            for (const kv::GroupRow& row : s.rows)
+                if (row.title == u"sleep") sleep = &row;
+            QVERIFY(sleep);
+            QCOMPARE(sleep->count, qint64(300));
+            QCOMPARE(sleep->bytes, 300 * 30 * pageBytes());
+            QCOMPARE(findProc(s, 1000)->rssKB * 1024.0, 500 * pageBytes());
+            QCOMPARE(findProc(s, 42)->memBytes(), top ? 900 * 1024.0 : 200 * pageBytes());
+        }
+    }
+
     void swapWindow_data() {
         QTest::addColumn<SwapSamples>("samples");
         QTest::addColumn<double>("recent");

@@ -1,6 +1,7 @@
 // The Apps page: what the rows, details and process lists show, and ending a process: the
 // question works on its own copy of the process, its answer reaches only a page that still
 // exists, and a note belongs to one process instance (pid and start time).
+#include "core/globals.h"
 #include "core/grouptexts.h"
 #include "core/snapshot.h"
 #include "core/text/text.h"
@@ -212,6 +213,43 @@ private slots:
         store.setRows({row("A", 3)});
         QCOMPARE(boxes(), 2);
         QVERIFY(!header(view, QStringLiteral("B")));
+    }
+
+    // A name is cut only where its column really ends: open (in the bolder weight) or not, in
+    // a window of the usual width or a wide one; only a page too narrow for it cuts it.
+    void namesAreCutOnlyWhereTheColumnEnds_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("whole");
+        for (const char* language : {"en", "de", "ru"}) {
+            QTest::addRow("%s, usual", language) << QString::fromLatin1(language) << 800 << true;
+            QTest::addRow("%s, wide", language) << QString::fromLatin1(language) << 1400 << true;
+        }
+        QTest::newRow("too narrow") << "en" << 420 << false;
+    }
+    void namesAreCutOnlyWhereTheColumnEnds() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, whole);
+        kt::useLanguage(language);
+        kv::DashStore store;
+        store.setRows(
+            {row(kv::backgroundProgramsLabel, 5.0, manyProcs(2)), row("Docker", 3.1, manyProcs(1))});
+        kv::AppsView view(&store);
+        view.resize(width, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        kv::AppsHeader* lump = header(view, kv::backgroundProgramsLabel);
+        QTest::mouseClick(lump, Qt::LeftButton, {}, QPoint(40, lump->height() / 2));
+        settle();
+        for (const QString& raw : {kv::backgroundProgramsLabel, QStringLiteral("Docker")}) {
+            kv::AppsHeader* h = header(view, raw);
+            QVERIFY(h);
+            QCOMPARE(h->shownTitle() == h->title(), whole || raw == u"Docker");
+        }
+        // Opening a row moves no column: the bars of all rows start at the same place.
+        QCOMPARE(header(view, kv::backgroundProgramsLabel)->barWidth(), header(view, "Docker")->barWidth());
+        kt::useLanguage(QStringLiteral("en"));
     }
 
     void tapsOpenOneRowAtATimeAndSelectionFollowsTheLabel() {

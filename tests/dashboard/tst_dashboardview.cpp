@@ -3,11 +3,14 @@
 #include "dashboard/helpbutton.h"
 #include "dashboard/overviewpage.h"
 #include "dashboard/plansheet.h"
+#include "dashboard/settingspage.h"
+#include "pageshots.h"
 #include "platform/procfs.h"
 #include "platform/userdefaults.h"
 #include "testmain.h"
 #include "testutil.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -123,6 +126,39 @@ private slots:
         store.setSelection(kv::DashTab::ai);
         QVERIFY(main->selectedItems().isEmpty());
         QCOMPARE(selectedTitles(lower), QStringList{"Ask AI"});
+    }
+
+    // Ctrl+, as the tray menu shows it for Settings, from any page of the window.
+    void theSettingsKeyOpensSettings() {
+        kv::DashStore store;
+        store.setSelection(kv::DashTab::history);
+        kv::DashboardView view(&store, [](int) {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Comma,
+                        Qt::ControlModifier);
+        QCOMPARE(store.selection(), kv::DashTab::settings);
+        QVERIFY(qobject_cast<kv::SettingsView*>(view.currentPage()));
+    }
+
+    // The note of a desktop without a tray, over the page, in both languages: every text whole.
+    void theTrayNotePictures_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ko") << "ko";
+    }
+    void theTrayNotePictures() {
+        QFETCH(QString, language);
+        kv::defaults::setString(QStringLiteral("appLang"), language);
+        kv::DashStore store;
+        store.setTrayNote(true);
+        kv::DashboardView view(&store, [](int) {});
+        kt::shootWindow(view, QStringLiteral("tray-note-") + language);
+        auto* note = view.findChild<QLabel*>(QStringLiteral("trayNoteText"));
+        QVERIFY(note && note->isVisibleTo(&view));
+        store.setTrayNote(false);
+        QVERIFY(!note->isVisibleTo(&view));
+        kv::defaults::setString(QStringLiteral("appLang"), QStringLiteral("en"));
     }
 
     void opensOnThePageTheStoreNames() {

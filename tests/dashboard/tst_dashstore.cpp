@@ -177,11 +177,11 @@ private slots:
         QCOMPARE(log.first().date.toSecsSinceEpoch(), qint64(t0 - 1000 + 44)); // newest first
         QCOMPARE(log.last().date.toSecsSinceEpoch(), qint64(t0 - 1000 + 15));
         QCOMPARE(log.first().note, QStringLiteral("clean%1").arg(qint64(t0 - 1000 + 44)));
-        QCOMPARE(log.first().swapFrom, 0.0); // an even record: no before-values
-        QCOMPARE(log.first().diskFrom, 0.0);
-        QCOMPARE(log.first().compFrom, 0.0);
-        QCOMPARE(log[1].swapFrom, 4e9);
-        QCOMPARE(log[1].diskFrom, 90 * kv::bytesPerGB);
+        QVERIFY(!log.first().swapFrom); // an even record: no before-values
+        QVERIFY(!log.first().diskFrom);
+        QVERIFY(!log.first().compFrom);
+        QCOMPARE(log[1].swapFrom, std::optional<double>(4e9));
+        QCOMPARE(log[1].diskFrom, std::optional<double>(90 * kv::bytesPerGB));
         QCOMPARE(log[1].swapTo, 1e9);
     }
 

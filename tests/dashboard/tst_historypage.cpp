@@ -10,6 +10,8 @@
 #include "testmain.h"
 #include "testutil.h"
 
+#include <QChartView>
+#include <QDateTimeAxis>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,13 +28,14 @@ kv::CleanRec clean(const QDateTime& at, const QString& note, const QStringList& 
     c.date = at;
     c.note = note;
     c.plans = plans;
-    c.swapFrom = swapFrom * GB;
+    if (hasBefore) {
+        c.swapFrom = swapFrom * GB;
+        c.compFrom = compFrom * GB;
+        c.diskFrom = diskFrom * GB;
+    }
     c.swapTo = swapTo * GB;
-    c.compFrom = compFrom * GB;
     c.compTo = compTo * GB;
-    c.diskFrom = diskFrom * GB;
     c.diskTo = diskTo * GB;
-    c.hasBefore = hasBefore;
     return c;
 }
 
@@ -86,6 +89,24 @@ void fillTwoWeeks(kv::DashStore& store) {
     store.setCleanLog(log);
 }
 
+// One working day, a sample every ten minutes, with a cleanup in the afternoon.
+void fillOneDay(kv::DashStore& store) {
+    const QDateTime start = QDateTime(QDate(2026, 12, 27), QTime(8, 0));
+    QList<kv::HistPoint> pts;
+    for (int i = 0; i <= 6 * 15; ++i) { // 8:00 to 23:00
+        kv::HistPoint p;
+        p.date = start.addSecs(i * 600);
+        const double hour = i / 6.0;
+        p.swapGB = hour < 14 ? 0.5 + hour * 0.3 : 0.4 + (hour - 14) * 0.05;
+        p.compGB = 1.0 + std::max(0.0, std::sin((hour - 1) / 11 * M_PI)) * 2;
+        p.diskGB = 80 - hour * 0.2 + (hour >= 14 ? 6 : 0);
+        pts << p;
+    }
+    store.setHistory(pts);
+    store.setCleanLog({clean(start.addSecs(14 * 3600), "Shut down simulators + Android emulators and Gradle",
+                             {"sims", "devs"}, 4.7, 0.4, 2.9, 1.2, 77.2, 83.1)});
+}
+
 } // namespace
 
 class HistoryPageTest : public kt::EnglishHomeTest {
@@ -125,7 +146,7 @@ private slots:
         QTest::newRow("no before value") << 0.0 << 2 * GB << false << true << "2.0GB"
                                          << "primary"
                                          << "";
-        // A record that holds its before values: no swap in use before is a real 0 and a change.
+        // A recorded before value: no swap in use before is a real 0 and a change.
         QTest::newRow("from a real 0") << 0.0 << 2 * GB << true << true << "+2.0GB"
                                        << "orange"
                                        << "0KB → 2.0GB";
@@ -138,7 +159,8 @@ private slots:
         QFETCH(QString, main);
         QFETCH(QString, colour);
         QFETCH(QString, fromTo);
-        const kv::HistoryView::Delta d = kv::HistoryView::delta(from, to, hasBefore, goodWhenDown);
+        const kv::HistoryView::Delta d =
+            kv::HistoryView::delta(hasBefore ? std::optional<double>(from) : std::nullopt, to, goodWhenDown);
         QCOMPARE(d.main, main);
         QCOMPARE(d.fromTo, fromTo);
         QCOMPARE(d.single, !hasBefore);
@@ -201,15 +223,22 @@ private slots:
         QCOMPARE(kv::HistoryView::workText(rec), shown);
     }
 
-    void theStoreMarksRecordsThatHoldBeforeValues() {
+    // Each measure shows its own before value: a recorded 0 gives a change line, a value the
+    // record does not hold gives the after value alone, whatever the record's other measures hold.
+    void eachMeasureShowsItsOwnBeforeValue() {
         kv::HistoryRecord withBefore;
         withBefore.t = kv::Clock::now() - 100;
         withBefore.kind = QStringLiteral("clean");
         withBefore.swapUsed = 2 * GB;
+        withBefore.compressed = 0;
+        withBefore.diskFree = 41 * GB;
         withBefore.preSwapUsed = 0;
-        withBefore.preCompressed = GB;
+        withBefore.preCompressed = 0;
         withBefore.preDiskFree = 40 * GB;
         withBefore.plans = {kv::cleanupPlanSims};
+        kv::HistoryRecord partial = withBefore;
+        partial.preCompressed.reset(); // a record that never held this measure
+        partial.t += 5;
         kv::HistoryRecord without = withBefore;
         without.preSwapUsed.reset();
         without.preCompressed.reset();
@@ -217,13 +246,113 @@ private slots:
         without.plans.clear();
         without.t += 10;
         QVERIFY(kv::History::append(withBefore));
+        QVERIFY(kv::History::append(partial));
         QVERIFY(kv::History::append(without));
         kv::DashStore store;
         store.reloadHistory();
-        QCOMPARE(store.cleanLog().size(), 2);
-        QVERIFY(!store.cleanLog()[0].hasBefore);
-        QVERIFY(store.cleanLog()[1].hasBefore);
-        QCOMPARE(store.cleanLog()[1].plans, QStringList{kv::cleanupPlanSims});
+        const QList<kv::CleanRec>& log = store.cleanLog();
+        QCOMPARE(log.size(), 3);
+        QVERIFY(!log[0].swapFrom && !log[0].compFrom && !log[0].diskFrom);
+        QCOMPARE(log[1].swapFrom, std::optional<double>(0));
+        QVERIFY(!log[1].compFrom);
+        QCOMPARE(log[2].compFrom, std::optional<double>(0));
+        QCOMPARE(log[2].plans, QStringList{kv::cleanupPlanSims});
+
+        // The page, row by row: swap, compressed and disk cells, newest first.
+        kv::HistoryView view(&store);
+        QCoreApplication::processEvents();
+        const QList<QWidget*> cells = view.findChildren<QWidget*>(QStringLiteral("deltaCell"));
+        QCOMPARE(cells.size(), 9);
+        const auto shown = [&cells](int i) {
+            QStringList texts;
+            for (const char* name : {"deltaMain", "deltaFromTo"})
+                if (auto* label = cells[i]->findChild<QLabel*>(QString::fromLatin1(name)))
+                    texts << label->text();
+            return texts.join(QStringLiteral(" | "));
+        };
+        const QStringList expected{"2.0GB",
+                                   "0KB",
+                                   "41.0GB", // without any before value
+                                   "+2.0GB | 0KB → 2.0GB",
+                                   "0KB",
+                                   "+1.0GB | 40.0GB → 41.0GB",
+                                   "+2.0GB | 0KB → 2.0GB",
+                                   "\u2014 | 0KB → 0KB",
+                                   "+1.0GB | 40.0GB → 41.0GB"};
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(shown(i), expected[i]);
+    }
+
+    // The log's dates are written in the UI language, whatever the system's locale.
+    void logDatesFollowTheUiLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ko") << "ko"
+                            << "12월 26일 11:00";
+        QTest::newRow("en") << "en"
+                            << "Dec 26, 11:00";
+        QTest::newRow("de") << "de"
+                            << "26. Dez., 11:00";
+        QTest::newRow("ja") << "ja"
+                            << "12月26日 11:00";
+    }
+    void logDatesFollowTheUiLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        const QLocale system;
+        QLocale::setDefault(QLocale(language == u"en" ? QLocale::Korean : QLocale::English));
+        kt::useLanguage(language);
+        const QString shown = kv::HistoryView::dateText(QDateTime(QDate(2026, 12, 26), QTime(11, 0)));
+        QLocale::setDefault(system);
+        kt::useLanguage(QStringLiteral("en"));
+        QCOMPARE(shown, text);
+    }
+
+    // A chart over one day is labelled by the hour, a longer one by the day; ticks fall on round
+    // times and no label comes twice.
+    void theTimeAxisIsLabelledByTheSpanItShows_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("ends"); // the first and the last label
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("a working day") << "en" << 15 << "HH:mm" << QStringList{"06:00", "00:00"} << 7;
+        QTest::newRow("a working day, ko") << "ko" << 15 << "HH:mm" << QStringList{"06:00", "00:00"} << 7;
+        QTest::newRow("two hours") << "en" << 2 << "HH:mm" << QStringList{"07:00", "10:00"} << 4;
+        QTest::newRow("a full day") << "en" << 24 << "MMM d, HH:mm"
+                                    << QStringList{"Dec 27, 00:00", "Dec 28, 12:00"} << 4;
+        QTest::newRow("three days, ko")
+            << "ko" << 72 << "M월 d일 HH:mm" << QStringList{"12월 27일 00:00", "12월 31일 00:00"} << 5;
+        QTest::newRow("four days, ko") << "ko" << 96 << "M월 d일" << QStringList{"12월 27일", "1월 1일"} << 6;
+        QTest::newRow("two weeks, de")
+            << "de" << 14 * 24 << "d. MMM" << QStringList{"27. Dez.", "11. Jan."} << 6;
+    }
+    void theTimeAxisIsLabelledByTheSpanItShows() {
+        QFETCH(QString, language);
+        QFETCH(int, hours);
+        QFETCH(QString, format);
+        QFETCH(QStringList, ends);
+        QFETCH(int, ticks);
+        kt::useLanguage(language);
+        const QDateTime start(QDate(2026, 12, 27), QTime(7, 30));
+        kv::TrendChart chart(
+            points(hours * 6 + 1, start, 10), [](const kv::HistPoint& p) { return p.swapGB; },
+            kv::ui::purple());
+        kt::useLanguage(QStringLiteral("en"));
+        QChart* c = chart.findChild<QChartView*>()->chart();
+        auto* axis = qobject_cast<QDateTimeAxis*>(c->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->format(), format);
+        QCOMPARE(axis->tickCount(), ticks);
+        QVERIFY(axis->min() <= start && axis->max() >= start.addSecs(hours * 3600));
+        // The labels the axis draws at its ticks, in the UI language.
+        QStringList labels;
+        const qint64 from = axis->min().toMSecsSinceEpoch(), to = axis->max().toMSecsSinceEpoch();
+        for (int i = 0; i < ticks; ++i)
+            labels << c->locale().toString(
+                QDateTime::fromMSecsSinceEpoch(from + i * (to - from) / (ticks - 1)), axis->format());
+        QCOMPARE((QStringList{labels.first(), labels.last()}), ends);
+        QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), labels.size());
     }
 
     void chartsNeedMoreThanTwoPoints_data() {
@@ -323,23 +452,30 @@ private slots:
         QTest::newRow("ko") << QStringLiteral("ko") << false;
         QTest::newRow("en-empty") << QStringLiteral("en") << true;
         QTest::newRow("ko-empty") << QStringLiteral("ko") << true;
+        QTest::newRow("en-day") << QStringLiteral("en") << false;
+        QTest::newRow("ko-day") << QStringLiteral("ko") << false;
     }
     void pictures() {
         QFETCH(QString, language);
         QFETCH(bool, empty);
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        const bool day = row.endsWith(u"-day");
         kt::useLanguage(language);
         kv::DashStore store;
-        if (!empty) fillTwoWeeks(store);
+        if (day)
+            fillOneDay(store);
+        else if (!empty)
+            fillTwoWeeks(store);
         store.setSelection(kv::DashTab::history);
         kv::DashboardView window(&store, [](int) {});
-        kt::shootWindow(window, QStringLiteral("history-%1%2").arg(language, empty ? "-empty" : ""));
+        kt::shootWindow(window, QStringLiteral("history-%1").arg(row));
         if (!empty) {
             // The lower half: the charts.
             auto* scroll = window.currentPage()->findChild<QScrollArea*>();
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
-            QVERIFY(window.grab().save(kt::screenshotDir() +
-                                       QStringLiteral("/history-%1-charts.png").arg(language)));
+            QVERIFY(
+                window.grab().save(kt::screenshotDir() + QStringLiteral("/history-%1-charts.png").arg(row)));
         }
         kt::useLanguage(QStringLiteral("en"));
     }

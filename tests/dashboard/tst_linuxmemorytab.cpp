@@ -1,16 +1,19 @@
-// The Memory page of a Linux desktop: the store filled from a sample of a fixture /proc whose
-// processes run installed apps (firefox, chrome, code), a 1.7 GB python3 script and the session's
-// own programs, the way the application fills it.
+// The Memory page and the Apps page of a Linux desktop: the store filled from a sample of a
+// fixture /proc whose processes run installed apps (firefox, chrome, code, chromium, two
+// terminals), a 1.7 GB python3 script and the session's own programs under Xvfb, the way the
+// application fills it.
 #include "core/culprits.h"
 #include "core/globals.h"
 #include "core/levels.h"
 #include "core/reboot.h"
 #include "core/snapshot.h"
+#include "dashboard/appspage.h"
 #include "dashboard/dashboardview.h"
 #include "dashboard/groupicon.h"
 #include "dashboard/memorytab.h"
 #include "dashboard/procrows.h"
 #include "desktopfixture.h"
+#include "pageshots.h"
 #include "platform/systemprograms.h"
 #include "platform/userdefaults.h"
 #include "testmain.h"
@@ -72,6 +75,17 @@ private slots:
         d.process(2401, "/usr/bin/gnome-shell", 650 * MB);
         d.process(2402, "/usr/lib/xorg/Xorg", 300 * MB);
         d.process(2403, "/usr/bin/pipewire", 40 * MB);
+        d.process(2404, "/usr/bin/Xvfb", 120 * MB);
+        d.process(2501, "/usr/bin/xfce4-terminal", 70 * MB);
+        d.process(2601, "/usr/lib/chromium/chromium", 520 * MB);
+        d.process(2602, "/usr/lib/chromium/chromium", 310 * MB,
+                  QByteArray("/usr/lib/chromium/chromium\0--type=renderer\0", 43), 2601);
+        d.process(2603, "/usr/lib/chromium/chrome_crashpad_handler", 9 * MB, {}, 2601);
+        const QByteArray terminal = "app-org.gnome.Terminal.slice/";
+        d.process(2701, "/usr/libexec/gnome-terminal-server", 95 * MB, {}, 1,
+                  kt::ProcessExtra::inUnit(terminal + "gnome-terminal-server.service"));
+        d.process(2702, "/usr/bin/bash", 6 * MB, {}, 2701,
+                  kt::ProcessExtra::inUnit(terminal + "vte-spawn-1.scope"));
         d.useProc();
         kv::TrackTable tracks;
         snapshot_ = kv::sample(tracks, std::nullopt, false);
@@ -89,7 +103,7 @@ private slots:
         QStringList raws;
         for (const kv::DashRow& r : store.rows())
             raws << r.raw;
-        for (const char* app : {"Firefox", "크롬", "VS Code"}) {
+        for (const char* app : {"Firefox", "크롬", "VS Code", "Chromium", "Xfce Terminal", "Terminal"}) {
             QVERIFY2(raws.contains(QString::fromUtf8(app)), qPrintable(raws.join(", ")));
             // The app's own picture, not the group's symbol.
             QVERIFY2(iconImage(QString::fromUtf8(app), store.appPaths()) !=
@@ -125,6 +139,20 @@ private slots:
             for (auto* row : view.findChildren<kv::MemoryRow*>())
                 if (row->isVisibleTo(&view)) QVERIFY(row->width() >= row->minimumSizeHint().width());
         }
+    }
+
+    void appsPagePictures_data() { pictures_data(); }
+    void appsPagePictures() {
+        QFETCH(QString, language);
+        kv::defaults::setString(QStringLiteral("appLang"), language);
+        kv::DashStore store;
+        fillFrom(store, snapshot_);
+        store.setSelection(kv::DashTab::apps);
+        kv::DashboardView window(&store, [](int) {});
+        auto* page = qobject_cast<kv::AppsView*>(window.currentPage());
+        QVERIFY(page);
+        page->toggleSelection(QStringLiteral("Terminal")); // gnome-terminal-server and its shell
+        kt::shootWindow(window, QStringLiteral("apps-linux-%1").arg(language));
     }
 };
 

@@ -142,9 +142,9 @@ private slots:
             for (const char* scene : {"green", "yellow", "red"})
                 QTest::addRow("%s-%s", language, scene)
                     << QString::fromLatin1(language) << QString::fromLatin1(scene);
-        // The translated pages, in the scene with the most text: long German words, CJK, Cyrillic
-        // and Vietnamese diacritics.
-        for (const char* language : {"de", "ja", "ru", "vi"})
+        // Every translated page, in the scene with the most text.
+        for (const char* language :
+             {"de", "es", "fr", "it", "ja", "pt", "ru", "tr", "vi", "zh-Hans", "zh-Hant"})
             QTest::addRow("%s-red", language) << QString::fromLatin1(language) << QStringLiteral("red");
     }
     void memoryPage() {

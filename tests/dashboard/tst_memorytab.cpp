@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/grouptexts.h"
 #include "core/text/text.h"
 #include "dashboard/memorytab.h"
@@ -12,6 +13,7 @@
 #include "testutil.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -152,7 +154,7 @@ private slots:
         tap(tab, QStringLiteral("App 4"));
         QCOMPARE(tab.sel(), std::optional<QString>(QStringLiteral("App 4")));
         QCOMPARE(highlighted(tab), QStringLiteral("App 4"));
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4 : ")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4: ")));
         tap(tab, QStringLiteral("App 4")); // tapping the chosen row keeps it
         QCOMPARE(highlighted(tab), QStringLiteral("App 4"));
 
@@ -162,12 +164,12 @@ private slots:
         store.setRows(rowsNamed(order));
         QCOMPARE(tab.sel(), std::optional<QString>(QStringLiteral("App 4")));
         QCOMPARE(highlighted(tab), QStringLiteral("App 1"));
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 1 : ")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 1: ")));
         // Back in the first ten, it is the chosen row again.
         order.move(10, 2);
         store.setRows(rowsNamed(order));
         QCOMPARE(highlighted(tab), QStringLiteral("App 4"));
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4 : ")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("App 4: ")));
     }
 
     // A measurement sets many fields in one update of the store: the rows are laid out once, at its
@@ -204,10 +206,10 @@ private slots:
     void adviceForTheChosenUser() {
         kv::DashStore store;
         kv::MemoryOverview tab(&store, [](int) {});
-        // No rows and no biggest user: the fall-back explanation, no advice line.
+        // No rows and no biggest user: nothing is named, so nothing is explained (no bare ": ").
         QCOMPARE(tab.chosenLabel(), QString());
         QCOMPARE(tab.adviceText(), QString());
-        QCOMPARE(tab.explanationText(), QStringLiteral(" : ") + kv::groupExplanation(QString()));
+        QCOMPARE(tab.explanationText(), QString());
         // No rows: the card explains the biggest user.
         store.setHeroRaw(QStringLiteral("Docker"));
         QCOMPARE(tab.chosenLabel(), QStringLiteral("Docker"));
@@ -215,7 +217,26 @@ private slots:
         // A user without advice shows only its explanation.
         store.setRows(rowsNamed({QStringLiteral("iOS 시뮬레이터"), QStringLiteral("Docker")}));
         QCOMPARE(tab.adviceText(), QString());
-        QVERIFY(tab.explanationText().startsWith(QStringLiteral("iOS Simulator : A virtual iPhone")));
+        QVERIFY(tab.explanationText().startsWith(QStringLiteral("iOS Simulator: A virtual iPhone")));
+    }
+
+    // The chosen user's name and its explanation, joined by the colon of each language.
+    void nameAndExplanationJoined_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("joined");
+        for (const auto& [code, name] : kv::supportedLanguages())
+            QTest::newRow(qPrintable(code))
+                << code << (code == u"fr" ? QStringLiteral("Docker\u00a0: ") : QStringLiteral("Docker: "));
+    }
+    void nameAndExplanationJoined() {
+        QFETCH(QString, language);
+        QFETCH(QString, joined);
+        kt::useLanguage(language);
+        const auto restore = qScopeGuard([] { kt::useLanguage(QStringLiteral("auto")); });
+        kv::DashStore store;
+        store.setRows(rowsNamed({QStringLiteral("Docker")}));
+        kv::MemoryOverview tab(&store, [](int) {});
+        QCOMPARE(tab.explanationText(), joined + kv::groupExplanation(QStringLiteral("Docker")));
     }
 
     void optimizedMarkForAnHour_data() {
@@ -270,6 +291,34 @@ private slots:
         QCOMPARE(kv::MemoryRow::shareFillWidth(300, bytes, physical), fill);
     }
 
+    // The line under the gauge agrees with the list beside it: the biggest user that is not the
+    // background lump, else the lump; "no readable processes" only while nothing is listed.
+    void theLineUnderTheGaugeNamesWhatTheListShows_data() {
+        QTest::addColumn<QList<kv::DashRow>>("rows");
+        QTest::addColumn<QString>("hero");
+        QTest::addColumn<QString>("line");
+        const QString lump = kv::backgroundProgramsLabel;
+        QTest::newRow("only background programs") << QList<kv::DashRow>{row(lump, 4.6 * GB)} << QString()
+                                                  << "Largest app: Background programs 4.6GB";
+        QTest::newRow("an app after the lump")
+            << QList<kv::DashRow>{row(lump, 5 * GB), row("Docker", GB)} << "Docker"
+            << "Largest app: Docker 1.0GB";
+        QTest::newRow("a biggest user no longer listed") << QList<kv::DashRow>{row(lump, 4 * GB)} << "Docker"
+                                                         << "Largest app: Background programs 4.0GB";
+        QTest::newRow("nothing read yet") << QList<kv::DashRow>{} << QString() << "No readable processes yet";
+    }
+    void theLineUnderTheGaugeNamesWhatTheListShows() {
+        QFETCH(QList<kv::DashRow>, rows);
+        QFETCH(QString, hero);
+        QFETCH(QString, line);
+        kv::DashStore store;
+        store.setHeroRaw(hero);
+        store.setHeroBytes(hero.isEmpty() ? 0 : 3 * GB);
+        kv::MemoryOverview tab(&store, [](int) {});
+        store.setRows(rows); // a refresh after the tab was made
+        QCOMPARE(tab.findChild<QLabel*>(QStringLiteral("largestLine"))->text(), line);
+    }
+
     void namesShowAsTheyAre() {
         kv::DashStore store;
         const QString odd = QStringLiteral("<b>Tool</b> &amp; Co");
@@ -282,7 +331,7 @@ private slots:
         QCOMPARE(line->textFormat(), Qt::PlainText);
         QCOMPARE(line->text(), QStringLiteral("Largest app: <b>Tool</b> &amp; Co 2.0GB"));
         QCOMPARE(tab.rowWidgets().first()->title(), odd);
-        QVERIFY(tab.explanationText().startsWith(odd + QStringLiteral(" : ")));
+        QVERIFY(tab.explanationText().startsWith(odd + QStringLiteral(": ")));
     }
 
     void overviewShowsStorageForEveryOtherTabNumber() {

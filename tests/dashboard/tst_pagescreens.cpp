@@ -138,7 +138,7 @@ private slots:
         QTest::addColumn<QString>("scene");
         for (const char* language : {"en", "ko"})
             for (const char* scene : {"storage-scanning", "storage-list", "storage-empty", "storage-trash",
-                                      "tips", "tips-topics", "guide"})
+                                      "tips", "tips-topics", "guide", "guide-end"})
                 QTest::addRow("%s-%s", language, scene)
                     << QString::fromLatin1(language) << QString::fromLatin1(scene);
     }
@@ -166,7 +166,7 @@ private slots:
                 store.setStorageItems(realisticList());
                 store.setStorageAt(QDateTime::currentDateTime());
             }
-        } else if (scene == u"guide") {
+        } else if (scene.startsWith(u"guide")) {
             store.setSelection(kv::DashTab::guide);
         } else {
             store.setTipsTab(scene == u"tips-topics" ? 1 : 0);
@@ -200,8 +200,45 @@ private slots:
                 QVERIFY(shot.save(kt::screenshotDir() + "/" + what + ".png"));
                 continue;
             }
+            if (scene == u"guide-end") {
+                // The last cards, the tray's among them.
+                auto* scroll = view.currentPage()->findChild<QScrollArea*>();
+                QVERIFY(scroll);
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                settle();
+            }
             checkTexts(view.currentPage(), what);
             QVERIFY(view.grab().save(kt::screenshotDir() + "/" + what + ".png"));
+        }
+    }
+
+    // The Trash sheet in the other languages: an empty Trash reads as a state, never as the verb
+    // of its button, and every text has its room. Pictures: trash-sheet-<language>-empty/-full.
+    void trashSheetInOtherLanguages_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("empty");
+        const QList<QPair<const char*, QString>> rows{
+            {"ja", "空です"}, {"zh-Hans", "空"}, {"zh-Hant", "空"}, {"de", "Leer"},
+            {"es", "Vacía"},  {"fr", "Vide"},    {"it", "Vuoto"},   {"pt", "Vazia"},
+            {"vi", "Trống"},  {"ru", "Пусто"},   {"tr", "Boş"},
+        };
+        for (const auto& [language, empty] : rows)
+            QTest::newRow(language) << QString::fromLatin1(language) << empty;
+    }
+    void trashSheetInOtherLanguages() {
+        QFETCH(QString, language);
+        QFETCH(QString, empty);
+        kt::useLanguage(language);
+        for (const double bytes : {0.0, 1.4 * GB}) {
+            kv::TrashSheet sheet;
+            sheet.setMeasurement(bytes, false);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            settle();
+            const QString what = QStringLiteral("trash-sheet-") + language + (bytes > 0 ? "-full" : "-empty");
+            if (bytes == 0) QCOMPARE(sheet.sizeText(), empty);
+            checkTexts(&sheet, what);
+            QVERIFY(sheet.grab().save(kt::screenshotDir() + "/" + what + ".png"));
         }
     }
 

@@ -212,6 +212,23 @@ private slots:
         QCOMPARE(a.given, QList<bool>{false});
     }
 
+    // The sheet opens on the button Return answers with: agreeing for a plan that moves things to
+    // the Trash, refusing for the one that deletes; never on the scrolling cards.
+    void opensOnTheButtonReturnAnswersWith_data() {
+        QTest::addColumn<bool>("permanent");
+        QTest::newRow("to the Trash") << false;
+        QTest::newRow("deletes for good") << true;
+    }
+    void opensOnTheButtonReturnAnswersWith() {
+        QFETCH(bool, permanent);
+        Answers a;
+        Shown s(a.plan({{"Empty the Trash", {"Permanently delete 12 items in the Trash (1.4GB)"}, {}}},
+                       "Disk about 1.4GB", permanent));
+        QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
+        QPushButton* expected = permanent ? s.sheet->cancelButton() : s.sheet->goButton();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+    }
+
     void noGainNoRow() {
         Answers a;
         Shown s(a.plan({{"Shut down and tidy iOS simulators", {"Shut down 1 running simulator"}, {}}}));
@@ -229,19 +246,50 @@ private slots:
         QVERIFY(labelTexts(s.sheet, "planLine").contains("<b>Evil</b> & <i>co</i>.dmg 1.2GB"));
     }
 
-    void aLongListScrollsAndTheButtonsStayInView() {
+    // A long plan makes the sheet as tall as its window allows; beyond that everything above the
+    // buttons scrolls as one, and the buttons stay in view.
+    void aLongPlanScrollsAsAWholeAndTheButtonsStayInView() {
         Answers a;
         QStringList lines;
         for (int i = 0; i < 60; ++i)
             lines.append(QStringLiteral("node_modules of project %1 not opened for 200 days (350MB)").arg(i));
         Shown s(a.plan({{"Storage — default items to the Trash", lines, {}}}, "Disk about 20.5GB"));
         QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
-        auto* list = s.sheet->findChild<QScrollArea*>("planList");
-        QCOMPARE(list->height(), kv::PlanSheet::listMaxHeight);
-        QVERIFY(list->verticalScrollBar()->maximum() > 0);
-        const QRect go = s.sheet->goButton()->geometry();
+        QCOMPARE(s.sheet->height(), s.window.height() - 2 * kv::PlanSheet::windowMargin);
+        QScrollArea* scroll = s.sheet->scrollArea();
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(scroll->widget()->isAncestorOf(s.sheet->findChild<QLabel*>("title")));
+        QVERIFY(scroll->widget()->isAncestorOf(s.sheet->findChild<QLabel*>("gain")));
+        const QRect go(s.sheet->goButton()->mapTo(s.sheet, QPoint(0, 0)), s.sheet->goButton()->size());
         QVERIFY(s.sheet->rect().contains(go));
-        QVERIFY(s.sheet->height() < 900);
+        QVERIFY(!scroll->widget()->isAncestorOf(s.sheet->goButton()));
+
+        // A lower window: the sheet follows it.
+        s.window.resize(1120, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.sheet->height(), 600 - 2 * kv::PlanSheet::windowMargin);
+    }
+
+    // The usual plan, in every language, shows whole in a window of the usual size: no card is
+    // cut and nothing needs scrolling.
+    void theUsualPlanShowsWholeInEveryLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        for (const auto& language : kv::supportedLanguages())
+            QTest::newRow(qPrintable(language.first)) << language.first;
+    }
+    void theUsualPlanShowsWholeInEveryLanguage() {
+        QFETCH(QString, lang);
+        useLanguage(lang);
+        Answers a;
+        Shown s(lang == "ko" ? koreanPlan(a) : lang == "en" ? memoryPlan(a) : translatedPlan(a));
+        QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
+        QCOMPARE(s.sheet->scrollArea()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(s.sheet->height() < s.window.height() - 2 * kv::PlanSheet::windowMargin);
+        const QWidget* viewport = s.sheet->scrollArea()->viewport();
+        for (QWidget* card : s.sheet->findChildren<QWidget*>("planCard")) {
+            const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+            QVERIFY2(viewport->rect().contains(shown), qPrintable(lang));
+        }
     }
 
     void pictures_data() {
@@ -255,6 +303,8 @@ private slots:
                                   << "trash";
         QTest::newRow("en nothing") << "en"
                                     << "skips";
+        QTest::newRow("en long") << "en"
+                                 << "long";
         for (const char* lang : {"de", "ja", "ru", "vi"})
             QTest::newRow(lang) << lang << "memory";
     }
@@ -269,6 +319,12 @@ private slots:
         if (kind == "trash")
             plan = a.plan({{"휴지통 비우기", {"휴지통 항목 12개 영구 삭제 (1.4GB)"}, {}}}, "디스크 약 1.4GB",
                           true);
+        if (kind == "long") {
+            QStringList lines;
+            for (int i = 0; i < 30; ++i)
+                lines << QStringLiteral("node_modules of project %1 not opened for 200 days (350MB)").arg(i);
+            plan = a.plan({{"Storage — default items to the Trash", lines, {}}}, "Disk about 10.3GB");
+        }
         if (kind == "skips")
             plan = a.plan({{"End build and test tools idle for over 2 hours",
                             {},

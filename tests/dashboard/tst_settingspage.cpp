@@ -176,6 +176,34 @@ private slots:
         kv::defaults::clearRegisteredForTest();
     }
 
+    // The page opens with its title, as the other pages do.
+    void theTitleComesFirst_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << "en"
+                            << "Settings";
+        QTest::newRow("ko") << "ko"
+                            << "설정";
+        QTest::newRow("de") << "de"
+                            << "Einstellungen";
+    }
+    void theTitleComesFirst() {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        kt::useLanguage(language);
+        kv::SettingsView view;
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* label = view.findChild<QLabel*>(QStringLiteral("title"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), title);
+        QCOMPARE(label->font().pixelSize(), 26);
+        for (auto* header : view.findChildren<QLabel*>(QStringLiteral("sectionHeader")))
+            QVERIFY(header->mapTo(&view, QPoint(0, 0)).y() >
+                    label->mapTo(&view, QPoint(0, label->height())).y());
+    }
+
     void aboutShowsTheProjectVersionInEveryLanguage() {
         const QRegularExpression form(QStringLiteral("^Kelvrin \\d+\\.\\d+\\.\\d+$"));
         QVERIFY2(form.match(kv::SettingsView::aboutText()).hasMatch(),

@@ -57,6 +57,29 @@ private slots:
         QTest::newRow("a program of a sandbox no app ships") << "/app/bin/other"
                                                              << ""
                                                              << "";
+        // Read first, the entries that run the program with arguments do not name it.
+        QTest::newRow("the entry that runs it bare, not its settings dialog") << "/usr/bin/xfce4-terminal"
+                                                                              << "Xfce Terminal"
+                                                                              << "/usr/bin/xfce4-terminal";
+        QTest::newRow("the family's plain entry, not one of its modes")
+            << "/usr/lib/libreoffice/program/soffice"
+            << "LibreOffice"
+            << "/usr/lib/libreoffice/program";
+        QTest::newRow("a settings dialog names no program") << "/usr/bin/xfce4-panel"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("the program a launcher script starts from /usr/lib") << "/usr/lib/chromium/chromium"
+                                                                            << "Chromium"
+                                                                            << "/usr/lib/chromium";
+        QTest::newRow("the launcher script") << "/usr/bin/chromium"
+                                             << "Chromium"
+                                             << "/usr/lib/chromium";
+        QTest::newRow("a helper beside that program") << "/usr/lib/chromium/chrome_crashpad_handler"
+                                                      << "Chromium"
+                                                      << "/usr/lib/chromium";
+        QTest::newRow("a server the entry's client starts") << "/usr/libexec/gnome-terminal-server"
+                                                            << ""
+                                                            << "";
     }
     void appOfAnExecutable() {
         QFETCH(QString, exe);
@@ -65,6 +88,63 @@ private slots:
         const auto app = kv::platform::appForExecutable(exe);
         QCOMPARE(app ? app->name : QString(), name);
         QCOMPARE(app ? app->folder : QString(), folder);
+    }
+
+    // The units the desktop starts apps in, as systemd names them.
+    void appOfAUnit_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("name"); // empty: no app
+        QTest::newRow("GNOME's scope, launcher and pid around the id")
+            << "app-gnome-org.gnome.Terminal-4242.scope"
+            << "Terminal";
+        QTest::newRow("the slice of an app's services") << "app-org.gnome.Terminal.slice"
+                                                        << "Terminal";
+        QTest::newRow("a service with an escaped dash in the id") << "app-xfce4\\x2dterminal@3f2a.service"
+                                                                  << "Xfce Terminal";
+        QTest::newRow("a launcher that does not escape the id") << "app-xfce4-xfce4-terminal-77.scope"
+                                                                << "Xfce Terminal";
+        QTest::newRow("without a launcher") << "app-firefox-12.scope"
+                                            << "Firefox";
+        QTest::newRow("a Flatpak app") << "app-flatpak-org.gimp.GIMP-901.scope"
+                                       << "GNU Image Manipulation Program";
+        QTest::newRow("an id no entry has") << "app-gnome-org.example.Gone-5.scope"
+                                            << "";
+        QTest::newRow("an entry kept from display") << "app-gnome-org.gnome.Shell-5.scope"
+                                                    << "";
+        QTest::newRow("the apps' parent slice") << "app.slice"
+                                                << "";
+        QTest::newRow("a login session") << "session-2.scope"
+                                         << "";
+        QTest::newRow("not a scope, service or slice") << "app-firefox.mount"
+                                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void appOfAUnit() {
+        QFETCH(QString, unit);
+        QFETCH(QString, name);
+        const auto app = kv::platform::appForUnit(unit);
+        QCOMPARE(app ? app->name : QString(), name);
+    }
+
+    // Below the user's own slice a process may name its cgroups as it likes: a unit name is only
+    // ever looked up among the installed entries, whatever it holds, and at once.
+    void hostileUnitNames_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("many dashes") << "app-" + QString("a-").repeated(120) + "1.scope";
+        QTest::newRow("a cut escape") << "app-firefox\\x2.scope";
+        QTest::newRow("an escape of no hex digits") << "app-\\xzzfirefox-1.scope";
+        QTest::newRow("escaped slash and nul") << "app-..\\x2f..\\x2fetc\\x00-1.scope";
+        QTest::newRow("bad bytes") << QString::fromUtf8("app-\xff\xfe\x80-1.scope");
+        QTest::newRow("only the frame") << "app-.scope";
+        QTest::newRow("an at sign alone") << "app-@.service";
+    }
+    void hostileUnitNames() {
+        QFETCH(QString, unit);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!kv::platform::appForUnit(unit));
+        QVERIFY(timer.elapsed() < 1000);
     }
 
     void flatpakAppsAreFoundFromTheirSandboxPath() {

@@ -4,9 +4,11 @@
 #include "testutil.h"
 
 #include "platform/procfs.h"
+#include "platform/rawtext.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -25,11 +27,24 @@ qint64 pageKB() {
     return ::sysconf(_SC_PAGESIZE) / 1024;
 }
 
-// A /proc/[pid]/stat line with the fields the list reads.
-QByteArray statLine(qint32 pid, const QByteArray& name, qint64 startTicks, qint64 rssPages) {
-    return QByteArray::number(pid) + " (" + name + ") S 1 " + QByteArray::number(pid) + ' ' +
-           QByteArray::number(pid) + " 0 -1 0 0 0 0 0 10 5 0 0 20 0 1 0 " + QByteArray::number(startTicks) +
-           " 1000 " + QByteArray::number(rssPages) + "\n";
+// A /proc/[pid]/stat line with the fields the list reads (CPU time: utime + stime ticks).
+QByteArray statLine(qint32 pid, const QByteArray& name, qint64 startTicks, qint64 rssPages, qint32 ppid = 1,
+                    qint64 cpuTicks = 15, char state = 'S') {
+    return QByteArray::number(pid) + " (" + name + ") " + state + ' ' + QByteArray::number(ppid) + ' ' +
+           QByteArray::number(pid) + ' ' + QByteArray::number(pid) + " 0 -1 0 0 0 0 0 " +
+           QByteArray::number(cpuTicks - 5) + " 5 0 0 20 0 1 0 " + QByteArray::number(startTicks) + " 1000 " +
+           QByteArray::number(rssPages) + "\n";
+}
+
+// statm: size, resident and shared pages, then text, lib, data and dt.
+QByteArray statmLine(qint64 residentPages, qint64 sharedPages, qint64 sizePages = 5000) {
+    return QByteArray::number(sizePages) + ' ' + QByteArray::number(residentPages) + ' ' +
+           QByteArray::number(sharedPages) + " 20 0 300 0\n";
+}
+
+// The processes whose CPU time the listing is asked for in the tests below.
+bool makeIsTracked(const QString& comm, const QString&) {
+    return comm.endsWith(u"/make");
 }
 
 // A process of a fixture tree: its stat file and its exe link.
@@ -39,6 +54,16 @@ bool writeProcess(const QTemporaryDir& proc, qint32 pid, const QByteArray& name,
     if (!kt::writeFile(dir + "/stat", statLine(pid, name, startTicks, rssPages))) return false;
     QFile::remove(dir + "/exe");
     return QFile::link(exe, dir + "/exe");
+}
+
+// A fixture process (pid 50) whose file below its directory holds text, or is the hostile entry
+// of that kind ("fifo", "link to /dev/zero", "folder") when kind is given.
+bool processWithFile(const QTemporaryDir& proc, const QByteArray& name, const QString& exe,
+                     const QString& file, const QString& kind, const QByteArray& text) {
+    if (!kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n") || !writeProcess(proc, 50, name, 500, exe))
+        return false;
+    const QString path = proc.filePath("50/" + file);
+    return kind.isEmpty() ? kt::writeFile(path, text) : kt::makeHostileEntry(path, kind);
 }
 } // namespace
 
@@ -159,6 +184,231 @@ private slots:
         QCOMPARE(kv::platform::processIdentity(50)->exe, QStringLiteral("/usr/bin/ninja"));
     }
 
+    // A process counts by what it holds for itself: its resident pages less the shared ones.
+    void privateMemoryFromStatm_data() {
+        QTest::addColumn<QByteArray>("statm"); // empty: none
+        QTest::addColumn<qint64>("rssPages");
+        QTest::addColumn<qint64>("privatePages"); // -1: unknown
+        QTest::newRow("resident less shared") << statmLine(1200, 300) << qint64(1200) << qint64(900);
+        QTest::newRow("all of it shared") << statmLine(300, 300) << qint64(300) << qint64(0);
+        QTest::newRow("no statm: the stat file's resident size") << QByteArray() << qint64(100) << qint64(-1);
+    }
+    void privateMemoryFromStatm() {
+        QFETCH(QByteArray, statm);
+        QFETCH(qint64, rssPages);
+        QFETCH(qint64, privatePages);
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        QVERIFY(writeProcess(proc, 50, "idle", 500, "/usr/bin/idle"));
+        if (!statm.isEmpty()) QVERIFY(kt::writeFile(proc.filePath("50/statm"), statm));
+        kv::platform::setProcRoot(proc.path());
+        for (int listing = 0; listing < 2; ++listing) { // first seen, then known
+            const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 50);
+            QVERIFY(e);
+            QCOMPARE(e->rssKB, rssPages * pageKB());
+            QCOMPARE(e->privateKB,
+                     privatePages < 0 ? std::nullopt : std::optional<qint64>(privatePages * pageKB()));
+        }
+    }
+
+    // A statm file that is no statm file leaves the process listed by its stat file, at once.
+    void hostileStatm_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("fifo") << "fifo" << QByteArray();
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << QByteArray();
+        QTest::newRow("folder") << "folder" << QByteArray();
+        QTest::newRow("words") << "" << QByteArray("many pages\n");
+        QTest::newRow("negative") << "" << QByteArray("5000 -1200 300 20 0 300 0\n");
+        QTest::newRow("beyond 64 bits") << "" << QByteArray("1 99999999999999999999999 1 1 0 1 0\n");
+        QTest::newRow("empty") << "" << QByteArray("");
+    }
+    void hostileStatm() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, text);
+        QTemporaryDir proc;
+        QVERIFY(processWithFile(proc, "idle", "/usr/bin/idle", "statm", kind, text));
+        kv::platform::setProcRoot(proc.path());
+        QElapsedTimer timer;
+        timer.start();
+        for (int listing = 0; listing < 2; ++listing) {
+            const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 50);
+            QVERIFY(e);
+            QCOMPARE(e->comm, QStringLiteral("/usr/bin/idle"));
+            QCOMPARE(e->rssKB, 100 * pageKB());
+            QVERIFY(!e->privateKB);
+        }
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // A known process costs one read of its statm file; its stat file is read again only where
+    // its parent or CPU time are needed, or where the memory figures tell of an exec or a zombie.
+    void aKnownProcessIsReadAgainOnlyWhereNeeded_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qint32>("pid");
+        QTest::addColumn<qint32>("ppid");
+        QTest::addColumn<double>("cpuSec");
+        QTest::addColumn<QString>("comm");
+        QTest::newRow("idle: the CPU time of before") << "cpu" << 12 << 1 << 0.15 << "/usr/bin/idle";
+        QTest::newRow("its memory changed") << "cpu+memory" << 12 << 1 << 5.0 << "/usr/bin/idle";
+        QTest::newRow("a process the rule asks for") << "cpu" << 10 << 1 << 5.0 << "/usr/bin/make";
+        QTest::newRow("a process below it") << "cpu" << 11 << 10 << 5.0 << "/usr/bin/cc";
+        QTest::newRow("its parent ended") << "orphan" << 13 << 1 << 0.15 << "/usr/bin/child";
+        QTest::newRow("a zombie") << "zombie" << 12 << 1 << 5.0 << "idle";
+        QTest::newRow("an exec") << "exec" << 12 << 1 << 5.0 << "/usr/bin/ninja";
+    }
+    void aKnownProcessIsReadAgainOnlyWhereNeeded() {
+        QFETCH(QString, change);
+        QFETCH(qint32, pid);
+        QFETCH(qint32, ppid);
+        QFETCH(double, cpuSec);
+        QFETCH(QString, comm);
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        const QList<std::tuple<qint32, QByteArray, qint32>> tree{
+            {10, "make", 1}, {11, "cc", 10}, {12, "idle", 1}, {13, "child", 14}, {14, "parent", 1}};
+        for (const auto& [p, name, parent] : tree) {
+            QVERIFY(writeProcess(proc, p, name, 500, "/usr/bin/" + name));
+            QVERIFY(kt::writeFile(proc.filePath(QString::number(p) + "/stat"),
+                                  statLine(p, name, 500, 100, parent)));
+            QVERIFY(kt::writeFile(proc.filePath(QString::number(p) + "/statm"), statmLine(100, 40)));
+        }
+        kv::platform::setProcRoot(proc.path());
+        QCOMPARE(kv::platform::listProcesses(false, makeIsTracked).size(), 5);
+
+        const QString dir = proc.filePath(QString::number(pid));
+        const QByteArray name = QFileInfo(comm).fileName().toUtf8();
+        if (change.startsWith("cpu")) {
+            QVERIFY(kt::writeFile(dir + "/stat", statLine(pid, name, 500, 100, ppid, 500)));
+            if (change.endsWith("memory")) QVERIFY(kt::writeFile(dir + "/statm", statmLine(180, 40)));
+        } else if (change == "orphan") {
+            QVERIFY(QDir(proc.filePath("14")).removeRecursively());
+            QVERIFY(kt::writeFile(dir + "/stat", statLine(pid, name, 500, 100, 1)));
+        } else if (change == "zombie") {
+            // It has given up its memory, its executable and its command line.
+            QVERIFY(kt::writeFile(dir + "/stat", statLine(pid, name, 500, 0, ppid, 500, 'Z')));
+            QVERIFY(kt::writeFile(dir + "/statm", "0 0 0 0 0 0 0\n"));
+            QVERIFY(kt::writeFile(dir + "/cmdline", ""));
+            QVERIFY(QFile::remove(dir + "/exe"));
+        } else if (change == "exec") {
+            QVERIFY(kt::writeFile(dir + "/stat", statLine(pid, name, 500, 100, ppid, 500)));
+            QVERIFY(kt::writeFile(dir + "/statm", statmLine(60, 30, 3000)));
+            QVERIFY(QFile::remove(dir + "/exe"));
+            QVERIFY(QFile::link(comm, dir + "/exe"));
+        }
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false, makeIsTracked), pid);
+        QVERIFY(e);
+        QCOMPARE(e->ppid, ppid);
+        QCOMPARE(e->cpuSec, cpuSec);
+        QCOMPARE(e->comm, comm);
+        QCOMPARE(e->ageSec, qint64(95)); // from the start time, never stale
+    }
+
+    // Started through a link, a process is named by what it was started as when that is the file
+    // it runs; argv[0] may be a rewritten title whose first word is the program.
+    void startedAs_data() {
+        QTest::addColumn<QByteArray>("kernelName");
+        QTest::addColumn<QByteArray>("argv");  // below the tree, NUL-separated
+        QTest::addColumn<QString>("expected"); // below the tree
+        QTest::newRow("a rewritten title: its first word")
+            << QByteArray("redis-server") << QByteArray("/bin/redis-server 127.0.0.1:6379\0\0", 33)
+            << "/bin/redis-server";
+        QTest::newRow("a renamed process started through the link")
+            << QByteArray("worker") << QByteArray("/bin/redis-server\0--port\0", 25) << "/bin/redis-server";
+        QTest::newRow("argv[0] names another file")
+            << QByteArray("worker") << QByteArray("/bin/other\0", 11) << "/bin/redis-check-rdb";
+        QTest::newRow("argv[0] names no file")
+            << QByteArray("worker") << QByteArray("/bin/gone x\0", 12) << "/bin/redis-check-rdb";
+    }
+    void startedAs() {
+        QFETCH(QByteArray, kernelName);
+        QFETCH(QByteArray, argv);
+        QFETCH(QString, expected);
+        QTemporaryDir tree;
+        QVERIFY(kt::writeFile(tree.filePath("bin/redis-check-rdb"), "x"));
+        QVERIFY(kt::writeFile(tree.filePath("bin/other"), "x"));
+        QVERIFY(QFile::link("redis-check-rdb", tree.filePath("bin/redis-server")));
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        QVERIFY(writeProcess(proc, 50, kernelName, 500, tree.filePath("bin/redis-check-rdb")));
+        QVERIFY(kt::writeFile(proc.filePath("50/cmdline"), QFile::encodeName(tree.path()) + argv));
+        kv::platform::setProcRoot(proc.path());
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 50);
+        QVERIFY(e);
+        QCOMPARE(e->comm, tree.path() + expected);
+    }
+
+    // The desktop starts each app in a systemd unit named after its desktop entry.
+    void appUnitFromTheCgroup_data() {
+        QTest::addColumn<QByteArray>("cgroup");
+        QTest::addColumn<QString>("unit");
+        const QByteArray apps = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+        QTest::newRow("the app's scope") << "0::" + apps + "app-gnome-firefox-2345.scope\n"
+                                         << "app-gnome-firefox-2345.scope";
+        QTest::newRow("a service in the app's slice")
+            << "0::" + apps + "app-org.gnome.Terminal.slice/gnome-terminal-server.service\n"
+            << "app-org.gnome.Terminal.slice";
+        QTest::newRow("a shell in a terminal tab's scope")
+            << "0::" + apps + "app-org.gnome.Terminal.slice/vte-spawn-1f2e.scope\n"
+            << "app-org.gnome.Terminal.slice";
+        QTest::newRow("the legacy layout's systemd line")
+            << "12:memory:/x\n1:name=systemd:" + apps + "app-xfce4\\x2dterminal-5.scope\n0::/\n"
+            << "app-xfce4\\x2dterminal-5.scope";
+        QTest::newRow("a login session")
+            << QByteArray("0::/user.slice/user-1000.slice/session-2.scope\n") << "";
+        QTest::newRow("a service of the apps' slice") << "0::" + apps + "foo.service\n"
+                                                      << "";
+        QTest::newRow("another controller's path")
+            << QByteArray("4:memory:/app-firefox-1.scope\n0::/init.scope\n") << "";
+    }
+    void appUnitFromTheCgroup() {
+        QFETCH(QByteArray, cgroup);
+        QFETCH(QString, unit);
+        QTemporaryDir proc;
+        QVERIFY(kt::writeFile(proc.filePath("uptime"), "100.0 100.0\n"));
+        QVERIFY(writeProcess(proc, 50, "firefox", 500, "/usr/lib/firefox/firefox"));
+        QVERIFY(kt::writeFile(proc.filePath("50/cgroup"), cgroup));
+        kv::platform::setProcRoot(proc.path());
+        for (int listing = 0; listing < 2; ++listing) // first seen, then kept
+            QCOMPARE(find(kv::platform::listProcesses(false), 50)->appUnit, unit);
+    }
+
+    // A user names the cgroups below the slice systemd gives them as they like.
+    void hostileCgroup_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("fifo") << "fifo" << QByteArray() << "";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << QByteArray() << "";
+        QTest::newRow("folder") << "folder" << QByteArray() << "";
+        QTest::newRow("a line longer than one read")
+            << ""
+            << "0::/" + QByteArray(8000, 'a') + "/app-firefox-1.scope\n"
+            << "";
+        QTest::newRow("a line cut off at the end of the read")
+            << ""
+            << "0::/app-firefox-1.scope\n1:name=systemd:/" + QByteArray(5000, 'b') + "/app-x-1.scope\n"
+            << "app-firefox-1.scope";
+        QTest::newRow("bad bytes") << "" << QByteArray("0::/app.slice/app-\xff\xfe-1.scope\n")
+                                   << kv::platform::textOfBytes("app-\xff\xfe-1.scope");
+        QTest::newRow("no colons") << "" << QByteArray("app-firefox-1.scope\n") << "";
+    }
+    void hostileCgroup() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, unit);
+        QTemporaryDir proc;
+        QVERIFY(processWithFile(proc, "firefox", "/usr/lib/firefox/firefox", "cgroup", kind, text));
+        kv::platform::setProcRoot(proc.path());
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<ProcEntry> e = find(kv::platform::listProcesses(false), 50);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(e);
+        QCOMPARE(e->comm, QStringLiteral("/usr/lib/firefox/firefox"));
+        QCOMPARE(e->appUnit, unit);
+    }
+
     // A kernel thread is left out, and is not read again while its /proc directory stands; a
     // process that takes its pid later has a directory of its own and is listed.
     void kernelThreadPidTakenByAProcess() {
@@ -215,12 +465,14 @@ private slots:
         QCOMPARE(first[15], std::nullopt);
         QCOMPARE(first[10], std::nullopt);
         // Between runs the status figure changes: the share measured before is applied to it.
-        QVERIFY(kt::writeFile(proc.filePath("79/status"), "RssAnon:\t  900 kB\nRssShmem:\t   0 kB\nVmSwap:\t 14 kB\n"));
+        QVERIFY(kt::writeFile(proc.filePath("79/status"),
+                              "RssAnon:\t  900 kB\nRssShmem:\t   0 kB\nVmSwap:\t 14 kB\n"));
         for (int run = 2; run <= 8; ++run)
             figures();
         const QHash<qint32, std::optional<double>> later = figures(); // the ninth run measures 79 again
         for (qint32 pid = 72; pid < 80; ++pid)
-            if (pid != 75) QVERIFY2(qFuzzyCompare(*later[pid], *proportional), qPrintable(QString::number(pid)));
+            if (pid != 75)
+                QVERIFY2(qFuzzyCompare(*later[pid], *proportional), qPrintable(QString::number(pid)));
         QCOMPARE(later[75], status);
         QCOMPARE(later[71], status);
         QCOMPARE(later[10], std::nullopt);

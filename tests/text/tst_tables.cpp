@@ -212,6 +212,19 @@ private slots:
                  qPrintable(listed(wrong, QStringLiteral("placeholders differ from English"))));
     }
 
+    // A note tells every translator the same thing, and is about a text the code shows.
+    void notesAlikeInEveryTable_data() { addLanguages(); }
+    void notesAlikeInEveryTable() {
+        QFETCH(QString, code);
+        const QString first = kv::tableLanguages().first();
+        QCOMPARE(tables_[code].parsed.notes, tables_[first].parsed.notes);
+        QStringList stray;
+        for (auto it = tables_[code].parsed.notes.cbegin(); it != tables_[code].parsed.notes.cend(); ++it)
+            if (!gathered_.texts.contains(it.key()) || it.value().isEmpty()) stray.append(it.key());
+        QVERIFY2(stray.isEmpty(),
+                 qPrintable(listed(stray, QStringLiteral("notes on no shown text, or empty"))));
+    }
+
     void noRowTheCodeNoLongerShows_data() { addLanguages(); }
     void noRowTheCodeNoLongerShows() {
         QFETCH(QString, code);

@@ -342,8 +342,40 @@ private slots:
         QVERIFY(!rows.contains("# a comment line"));
         QVERIFY(!rows.contains("one"));
         QVERIFY(!rows.contains("empty translation"));
-        QCOMPARE(table->badLines, (QList<int>{10, 11, 12, 13}));
-        QCOMPARE(rows.size(), 9);
+        // A note stays beside the text it is about, never in it; a third field without "#" is no note.
+        QCOMPARE(rows.value("Empty"), QStringLiteral("Leer"));
+        QCOMPARE(table->notes.value("Empty"),
+                 QStringLiteral("what the Trash holds when nothing is in it, not the verb"));
+        QVERIFY(!rows.contains("Open"));
+        QCOMPARE(table->notes.keys(), QStringList{"Empty"});
+        QCOMPARE(table->badLines, (QList<int>{10, 11, 12, 13, 19}));
+        QCOMPARE(rows.size(), 10);
+    }
+
+    void notes_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("note") << QByteArray("Clean\tNettoyer\t# the button that cleans one item")
+                              << "Nettoyer"
+                              << "the button that cleans one item";
+        QTest::newRow("tab and # inside the note") << QByteArray("Clean\tNettoyer\t#a\\tb #c") << "Nettoyer"
+                                                   << "a\tb #c";
+        QTest::newRow("escaped tab before it") << QByteArray("Clean\tNet\\ttoyer\t# verb") << "Net\ttoyer"
+                                               << "verb";
+        QTest::newRow("later row without one") << QByteArray("Clean\tA\t# verb\nClean\tB") << "B"
+                                               << "";
+        QTest::newRow("empty note") << QByteArray("Clean\tNettoyer\t#") << "Nettoyer"
+                                    << "";
+    }
+    void notes() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, shown);
+        QFETCH(QString, note);
+        const auto table = kv::parseTranslationTable(data);
+        QVERIFY(table.badLines.isEmpty());
+        QCOMPARE(table.rows.value("Clean"), shown);
+        QCOMPARE(table.notes.value("Clean"), note);
     }
 
     void unreadableFile() {
@@ -369,6 +401,8 @@ private slots:
         QVERIFY(!kv::localeTable(QStringLiteral("ko")));
         QVERIFY(!kv::localeTable(QStringLiteral("en")));
         QCOMPARE(kv::localeTable(QStringLiteral("de"))->value("Cancel"), QStringLiteral("Abbrechen"));
+        // A noted row shows its translation alone.
+        QCOMPARE(kv::localeTable(QStringLiteral("de"))->value("Empty"), QStringLiteral("Leer"));
     }
 };
 

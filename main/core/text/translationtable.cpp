@@ -1,12 +1,16 @@
 // Translation table files (translations/<code>.tsv, UTF-8), one row per line:
 //
 //     English text<TAB>translation
+//     English text<TAB>translation<TAB># note
 //
-// Inside either text "\t" stands for a tab, "\n" for a line break and "\\" for a backslash; a
-// backslash before any other character stands for that character (so "\#" starts a text with
-// "#"). Empty lines and lines starting with "#" are comments. A line without exactly one
-// unescaped tab, or with an empty side, is skipped; a later row for the same English text
-// replaces the earlier one. A trailing carriage return and a leading byte-order mark are ignored.
+// The note, a third field starting with "#", tells the translator what a text the English leaves
+// open means where it is shown ("Empty": the Trash holds nothing, not the verb); it is kept apart
+// and never shown. Inside each field "\t" stands for a tab, "\n" for a line break and "\\" for a
+// backslash; a backslash before any other character stands for that character (so "\#" starts a
+// text with "#"). Empty lines and lines starting with "#" are comments. A line with no unescaped
+// tab or more than two, with an empty side, or with a third field that is no note, is skipped; a
+// later row for the same English text replaces the earlier one (and its note). A trailing carriage
+// return and a leading byte-order mark are ignored.
 #include "core/text/translationtable.h"
 
 #include <QFile>
@@ -47,11 +51,16 @@ TranslationTable parseTranslationTable(const QByteArray& data) {
         if (line.endsWith(u'\r')) line.chop(1);
         if (line.isEmpty() || line.startsWith(u'#')) continue;
         const QStringList fields = splitRow(line);
-        if (fields.size() != 2 || fields[0].isEmpty() || fields[1].isEmpty()) {
+        const bool noted = fields.size() == 3 && fields[2].startsWith(u'#');
+        if ((fields.size() != 2 && !noted) || fields[0].isEmpty() || fields[1].isEmpty()) {
             table.badLines.append(number);
             continue;
         }
         table.rows.insert(fields[0], fields[1]);
+        if (noted)
+            table.notes.insert(fields[0], fields[2].mid(1).trimmed());
+        else
+            table.notes.remove(fields[0]);
     }
     return table;
 }

@@ -10,8 +10,9 @@
 namespace kv {
 
 struct TranslationTable {
-    QHash<QString, QString> rows; // English text -> translation
-    QList<int> badLines;          // line numbers (from 1) that were skipped as malformed
+    QHash<QString, QString> rows;  // English text -> translation
+    QHash<QString, QString> notes; // English text -> the translator's note on it (never shown)
+    QList<int> badLines;           // line numbers (from 1) that were skipped as malformed
 };
 
 TranslationTable parseTranslationTable(const QByteArray& data);
