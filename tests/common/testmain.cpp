@@ -18,32 +18,27 @@
 
 namespace kt {
 namespace {
-struct Entry {
+// The tests and the helpers by name, each in the order the executable registered them.
+template <typename Run> struct Named {
     const char* name;
-    Factory make;
+    Run run;
 };
-std::vector<Entry>& registry() {
-    static std::vector<Entry> entries;
+template <typename Run> std::vector<Named<Run>>& registry() {
+    static std::vector<Named<Run>> entries;
     return entries;
 }
-struct HelperEntry {
-    const char* name;
-    Helper run;
-};
-std::vector<HelperEntry>& helpers() {
-    static std::vector<HelperEntry> entries;
-    return entries;
+template <typename Run> int add(const char* name, Run run) {
+    registry<Run>().push_back({name, std::move(run)});
+    return static_cast<int>(registry<Run>().size());
 }
 } // namespace
 
 int registerTest(const char* name, Factory make) {
-    registry().push_back({name, std::move(make)});
-    return static_cast<int>(registry().size());
+    return add(name, std::move(make));
 }
 
 int registerHelper(const char* name, Helper run) {
-    helpers().push_back({name, std::move(run)});
-    return static_cast<int>(helpers().size());
+    return add(name, std::move(run));
 }
 } // namespace kt
 
@@ -77,7 +72,7 @@ int main(int argc, char** argv) {
     // working folder a test that makes no home of its own would otherwise write to.
     kv::initProcessValues(sandbox.path(), false);
     if (argc == 3 && QByteArray(argv[1]) == "--helper") {
-        for (const auto& helper : kt::helpers())
+        for (const auto& helper : kt::registry<kt::Helper>())
             if (QByteArray(argv[2]) == helper.name) return helper.run();
         std::fprintf(stderr, "no helper %s\n", argv[2]);
         return 2;
@@ -90,10 +85,10 @@ int main(int argc, char** argv) {
         args.erase(args.begin() + 1);
     }
     int failed = 0;
-    for (const auto& entry : kt::registry()) {
+    for (const auto& entry : kt::registry<kt::Factory>()) {
         if (!only.isEmpty() && only != QLatin1String(entry.name))
             continue;
-        std::unique_ptr<QObject> test(entry.make());
+        std::unique_ptr<QObject> test(entry.run());
         failed += QTest::qExec(test.get(), static_cast<int>(args.size()), args.data());
     }
     return failed == 0 ? 0 : 1;
