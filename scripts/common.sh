@@ -5,7 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev
   qt6-image-formats-plugins libplist-dev libgl-dev libpoppler-cpp-dev libtesseract-dev tesseract-ocr-eng
   tesseract-ocr-kor fonts-noto-color-emoji fonts-noto-cjk libnotify-bin procps xvfb xauth trash-cli
-  squashfs-tools util-linux coreutils qt6-translations-l10n)
+  squashfs-tools util-linux coreutils qt6-translations-l10n libglib2.0-bin locales)
 
 install_missing() {
   local missing=()

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
@@ -376,6 +377,10 @@ void AppDelegate::dashboardWillClose(QPointer<DashboardWindow> closed) {
     // The history went with the window: the next opening reads it again at once.
     dash_->historyAt = QDateTime();
     scheduleTimer(false);
+    // The style's and the icons' pixmaps of the pages that went are cached under keys no new
+    // page meets again (each page has its own palette and icons): up to the cache's 10 MB would
+    // stay behind until the next opening.
+    QPixmapCache::clear();
     malloc_trim(0);
 }
 

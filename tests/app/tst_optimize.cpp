@@ -6,6 +6,7 @@
 #include "testmain.h"
 
 #include "app/appdelegate.h"
+#include "app/dashservices.h"
 #include "app/dashwindow.h"
 #include "app/statusitem.h"
 #include "core/clock.h"
@@ -14,12 +15,24 @@
 #include "dashboard/plansheet.h"
 #include "platform/userdefaults.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
+#include <malloc.h>
+
+// The bytes the allocator has handed out and not got back: the sanitizers' own count when they
+// are built in, otherwise glibc's.
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
+
+size_t heapInUse() {
+    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+    return mallinfo2().uordblks;
+}
 
 kv::Plan plan(const QString& title, const QStringList& lines, const QStringList& skips = {}, double mem = 0,
               double disk = 0, QStringList* ran = nullptr, const QStringList& results = {}) {
@@ -464,6 +477,93 @@ private slots:
         QVERIFY(!kv::defaults::stringValue(kv::dashboardFrameName).isEmpty());
         d.showDashboard();
         QCOMPARE(d.dashWindow()->size(), QSize(1300, 700));
+    }
+
+    // Every page opened and left many times while the store updates, with the window closed and
+    // opened again in between, leaves nothing behind: after a first round (which fills what lives
+    // for the whole run) the widgets, the objects and the heap stay where they were. LeakSanitizer
+    // checks at the end of the run what nothing holds any more.
+    void openingAndLeavingEveryPageLeavesNothingBehind() {
+        kt::ScriptedRunner runner; // no tool of the machine runs
+        Harness h;
+        // The Uninstall and AI pages too; every question a page asks is cancelled.
+        kv::installDashboardServices([](const QString&, const QString&, const QStringList&) { return -1; });
+        kv::AppDelegate& d = h.make();
+        const auto settle = [] {
+            for (int i = 0; i < 5; ++i) {
+                QThreadPool::globalInstance()->waitForDone(10000);
+                QTest::qWait(20);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        };
+        // Widgets anywhere, and the objects below the application (without the timers of calls
+        // still due, which go when they fire, and the gestures Qt keeps for widgets as it sees
+        // fit), the delegate and the window.
+        const auto counts = [&d] {
+            qsizetype application = 0;
+            for (QObject* o : qApp->findChildren<QObject*>())
+                if (qstrcmp(o->metaObject()->className(), "QSingleShotTimer") != 0 &&
+                    !o->inherits("QGesture"))
+                    ++application;
+            return QList<qsizetype>{QApplication::allWidgets().size(), application,
+                                    d.findChildren<QObject*>().size(),
+                                    d.dashWindow() ? d.dashWindow()->findChildren<QObject*>().size() : 0};
+        };
+        // Objects may go later than they were let go of (gestures, timers), never stay for good.
+        const auto noMoreThan = [](const QList<qsizetype>& now, const QList<qsizetype>& then) {
+            for (qsizetype i = 0; i < now.size(); ++i)
+                if (now[i] > then[i]) return false;
+            return true;
+        };
+        const auto text = [](const QList<qsizetype>& now, const QList<qsizetype>& then) {
+            QStringList a, b;
+            for (qsizetype i = 0; i < now.size(); ++i) {
+                a << QString::number(now[i]);
+                b << QString::number(then[i]);
+            }
+            return QStringLiteral("now %1, after the first round %2").arg(a.join(' '), b.join(' '));
+        };
+        QList<qsizetype> open;
+        QList<qsizetype> closed;
+        size_t heap = 0;
+        const int rounds = 8;
+        for (int round = 0; round < rounds; ++round) {
+            d.showDashboard();
+            QVERIFY(d.dashWindow());
+            for (int pass = 0; pass < 3; ++pass) {
+                for (kv::DashTab tab : kv::allDashTabs()) {
+                    d.dash()->setSelection(tab);
+                    if (tab == kv::DashTab::overview) d.dash()->setOverviewTab(pass % 2);
+                    if (tab == kv::DashTab::tips) d.dash()->setTipsTab(pass % 2);
+                    // A new sample: other users, other sizes.
+                    h.current.procs = {
+                        at::proc(100 + round, "/opt/Cursor/cursor", (2 + pass) * kv::bytesPerGB),
+                        at::proc(200 + pass, "/usr/bin/python3", 1e9 + round * 1e7),
+                        at::proc(300, "/usr/sbin/somedaemon", 5e8)};
+                    h.current.swapUsed = (round + pass) * 1e8;
+                    d.setSnap(h.current);
+                    d.refreshDashboard();
+                    QTest::qWait(5);
+                }
+                // Measured on a fresh Overview (the pass ended on another page).
+                d.dash()->setOverviewTab(0);
+                d.dash()->setSelection(kv::DashTab::overview);
+                settle();
+                if (round == 1 && pass == 0) open = counts();
+                if (round >= 1 && !(round == 1 && pass == 0))
+                    QVERIFY2(noMoreThan(counts(), open), qPrintable(text(counts(), open)));
+            }
+            closeWindow(d);
+            settle();
+            if (round == 1) {
+                closed = counts();
+                heap = heapInUse();
+            }
+            if (round > 1) QVERIFY2(noMoreThan(counts(), closed), qPrintable(text(counts(), closed)));
+        }
+        // A page's widgets are tens of kilobytes; Qt's pixmap cache keeps a few of its keys.
+        const size_t grown = heapInUse() > heap ? heapInUse() - heap : 0;
+        QVERIFY2(grown < 256 * 1024, qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(grown)));
     }
 
     void windowHeights_data() {

@@ -384,19 +384,34 @@ private slots:
         QCOMPARE(plan.run(), QStringList({"Trash emptied (1 could not be deleted)"}));
     }
 
+    // The desktop's Trash service (gio) empties a Trash we may not read; only its exit status 0 is
+    // success: a tool that failed or never started reads as failed, without a number.
+    void anUnreadableTrashIsHandedToTheDesktop_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("emptied") << 0 << "Empty the Trash through the file manager: done";
+        QTest::newRow("failed") << 1 << "Empty the Trash through the file manager: failed";
+        QTest::newRow("did not start") << -1 << "Empty the Trash through the file manager: failed";
+    }
     void anUnreadableTrashIsHandedToTheDesktop() {
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        QVERIFY2(QFileInfo("/usr/bin/gio").isExecutable(),
+                 "gio is missing (libglib2.0-bin; scripts/test installs it)");
         QVERIFY(kt::writeFile(kv::Planner::trashDir() + "/files", "not a folder"));
         const Plan plan = kv::Planner::trash();
         QCOMPARE(plan.lines, QStringList({"Could not read the Trash (permission). Pressing the button asks "
                                           "the file manager to empty it."}));
+        QVERIFY(plan.skips.isEmpty());
         QCOMPARE(plan.disk, 0.0);
+        QCOMPARE(plan.mem, 0.0);
         kt::ScriptedRunner runner;
-        runner.answer("/usr/bin/gio trash --empty", 0, "");
-        const QStringList result = plan.run();
-        QCOMPARE(result.size(), 1);
-        const bool hasGio = QFileInfo("/usr/bin/gio").isExecutable();
-        QCOMPARE(result.first(),
-                 QString("Empty the Trash through the file manager: ") + (hasGio ? "done" : "failed"));
+        runner.answer("/usr/bin/gio trash --empty", status, "");
+        QCOMPARE(plan.run(), QStringList{result});
+        const QList<kt::ScriptedRunner::Call> calls = runner.calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().line(), QStringLiteral("/usr/bin/gio trash --empty"));
+        QCOMPARE(calls.first().timeout, 120.0);
     }
 };
 

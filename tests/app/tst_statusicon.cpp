@@ -2,10 +2,12 @@
 #include "apptestutil.h"
 #include "testmain.h"
 
+#include "app/appdelegate.h"
 #include "app/statusicon.h"
 #include "app/statusitem.h"
 
 #include <QPainter>
+#include <QSystemTrayIcon>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
@@ -72,10 +74,35 @@ private slots:
         }
     }
 
-    void theDiskNeverShowsRedDrawsLikeARedMemoryLevel() {
-        // The icon takes the memory level only; a red memory level with a green disk is level 2.
-        QCOMPARE(kv::gaugeImage(2, {}, 2), kv::gaugeImage(2, {}, 2));
-        QVERIFY(kv::gaugeImage(2, {}, 2) != kv::gaugeImage(0, {}, 2));
+    // The icon gauges memory alone: a disk that is nearly full leaves it at the memory level.
+    void theIconGaugesMemoryOnly_data() {
+        QTest::addColumn<qint64>("kernel");
+        QTest::addColumn<double>("diskGB");
+        QTest::addColumn<int>("level");
+        QTest::newRow("green memory, red disk") << qint64(1) << 2.0 << 0;
+        QTest::newRow("yellow memory, red disk") << qint64(2) << 2.0 << 1;
+        QTest::newRow("green memory, yellow disk") << qint64(1) << 12.0 << 0;
+        QTest::newRow("red memory, plenty of disk") << qint64(4) << 200.0 << 2;
+    }
+    void theIconGaugesMemoryOnly() {
+        QFETCH(qint64, kernel);
+        QFETCH(double, diskGB);
+        QFETCH(int, level);
+        kt::TempHome home;
+        kv::AppDelegate::Hooks hooks;
+        kv::AppDelegate d(false, hooks);
+        kv::Snapshot s = at::calmSnapshot();
+        s.kernel = kernel;
+        s.disk = s.diskNow = diskGB * kv::bytesPerGB;
+        d.setSnap(s);
+        d.updateStatusItem();
+        QCOMPARE(d.statusItem()->gaugeLevel(), level);
+        // What the tray is handed is the drawing of that level.
+        QVERIFY(d.statusItem()->tray());
+        const QImage shown =
+            d.statusItem()->tray()->icon().pixmap(QSize(kv::gaugeSize, kv::gaugeSize)).toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), kv::gaugeImage(level, {}));
+        QVERIFY(kv::gaugeImage(2, {}) != kv::gaugeImage(0, {}));
     }
 
     void badgeText_data() {

@@ -3,14 +3,18 @@
 #include "core/globals.h"
 #include "platform/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,11 +31,14 @@ QString screenshotDir() {
     return dir;
 }
 
-bool makeHostileEntry(const QString& path, const QString& kind) {
+bool makeHostileEntry(const QString& path, const QString& kind, const QByteArray& linked) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (kind == QLatin1String("fifo")) return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (kind == QLatin1String("link to /dev/zero")) return QFile::link(QStringLiteral("/dev/zero"), path);
     if (kind == QLatin1String("folder")) return QDir().mkpath(path);
+    if (kind == QLatin1String("link to a regular file"))
+        return writeFile(path + QStringLiteral(".linked"), linked) &&
+               QFile::link(path + QStringLiteral(".linked"), path);
     return false;
 }
 
@@ -116,7 +123,56 @@ bool setMtime(const QString& path, double secondsSince1970) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void useLanguage(const QString& code) { kv::defaults::setString(QStringLiteral("appLang"), code); }
+void startHelper(QProcess& process, const QString& name, const QProcessEnvironment& env, bool asNobody) {
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(env);
+    process.setProcessEnvironment(all);
+    if (asNobody)
+        process.setChildProcessModifier([] {
+            // Groups first: once the user is nobody the process may no longer change them.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyId) != 0 || ::setuid(nobodyId) != 0)
+                ::_exit(126);
+        });
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--helper"), name});
+}
+
+bool chownTree(const QString& path, unsigned uid, unsigned gid) {
+    if (::lchown(QFile::encodeName(path).constData(), uid, gid) != 0) return false;
+    if (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir()) return true;
+    for (const QString& name :
+         QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!chownTree(path + QLatin1Char('/') + name, uid, gid)) return false;
+    return true;
+}
+
+void useLanguage(const QString& code) {
+    kv::defaults::setString(QStringLiteral("appLang"), code);
+}
+
+void removeTreeAt(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* d = ::fdopendir(fd)) {
+            QList<QByteArray> names;
+            while (const dirent* e = ::readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    names.append(e->d_name);
+            }
+            for (const QByteArray& child : names)
+                removeTreeAt(::dirfd(d), child.constData());
+            ::closedir(d);
+        } else {
+            ::close(fd);
+        }
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+    } else {
+        ::unlinkat(parent, name, 0);
+    }
+}
+
+void removeTree(const QString& path) {
+    if (!path.isEmpty()) removeTreeAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
 
 TempHome::TempHome() : dir_(QDir::tempPath() + "/kelvrin-home-XXXXXX") {
     oldHome_ = kv::home;
@@ -126,6 +182,8 @@ TempHome::TempHome() : dir_(QDir::tempPath() + "/kelvrin-home-XXXXXX") {
 TempHome::~TempHome() {
     if (!oldHome_.isEmpty())
         kv::initProcessValues(oldHome_, false);
+    // QTemporaryDir passes over names that are not text; tests make such names on purpose.
+    removeTree(dir_.path());
 }
 
 } // namespace kt

@@ -21,8 +21,10 @@ bool makeSizedFile(const QString& path, qint64 bytes);
 bool setMtime(const QString& path, double secondsSince1970);
 
 // Puts what a careless user or a hostile program might leave at path in place of a file:
-// "fifo", "link to /dev/zero" or "folder". False when it cannot (or for another kind).
-bool makeHostileEntry(const QString& path, const QString& kind);
+// "fifo", "link to /dev/zero", "folder", or "link to a regular file" (path + ".linked", holding
+// linked: content the reader would take if it followed the link). False when it cannot (or for
+// another kind).
+bool makeHostileEntry(const QString& path, const QString& kind, const QByteArray& linked = {});
 
 // Another process holding an exclusive flock on path (a child of flock(1) in a session of its
 // own) until this object goes; holding() tells whether it took the lock.
@@ -57,6 +59,23 @@ private:
     qint64 pid_ = 0;
     QByteArray start_;
 };
+
+// The unprivileged user (nobody) that cases needing an ordinary user's view run as, when the
+// tests run as root.
+inline constexpr unsigned nobodyId = 65534;
+// Starts this executable as the helper name (KELVRIN_TEST_HELPER) with env added to the
+// environment; asNobody: the child becomes user and group nobody before the helper runs (the
+// tests must run as root). Give nobody access to what it needs first (chownTree).
+void startHelper(QProcess& process, const QString& name, const QProcessEnvironment& env = {},
+                 bool asNobody = false);
+// Hands path and everything below it to uid:gid; false on the first failure.
+bool chownTree(const QString& path, unsigned uid, unsigned gid);
+
+// Removes a tree by its bytes, also names that are not text (which QDir cannot name) and paths
+// longer than the system takes in one call; name is relative to the folder parent (or AT_FDCWD).
+// Links are removed, never followed.
+void removeTreeAt(int parent, const char* name);
+void removeTree(const QString& path);
 
 // Sets the interface language in the current home's settings ("ko", "en", "de", ...).
 void useLanguage(const QString& code);

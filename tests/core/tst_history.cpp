@@ -82,6 +82,28 @@ QByteArray json(const char* text) {
 
 const char* childHomeVar = "KELVRIN_HISTORY_CHILD_HOME";
 
+// What reading and writing a history with a hostile file in its place gave, and how long it took.
+struct HostileOutcome {
+    int loaded = -1;
+    qint64 loadMs = 0;
+    bool appended = false;
+    qint64 writeMs = 0;
+    int reloaded = -1;
+};
+HostileOutcome hostileOutcome() {
+    HostileOutcome out;
+    QElapsedTimer timer;
+    timer.start();
+    out.loaded = static_cast<int>(kv::History::load().size());
+    out.loadMs = timer.elapsed();
+    timer.restart();
+    out.appended = kv::History::append(record("clean", 1.8e9, "lost"));
+    kv::History::sampleIfDue(kv::Snapshot());
+    out.writeMs = timer.elapsed();
+    out.reloaded = static_cast<int>(kv::History::load().size());
+    return out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(kv::HistoryRecord)
@@ -665,7 +687,8 @@ private slots:
         QTest::addColumn<QString>("which"); // the history file or its lock file
         QTest::addColumn<QString>("kind");
         for (const char* which : {"history", "lock"})
-            for (const char* kind : {"fifo", "link to /dev/zero", "folder", "unreadable", "held"}) {
+            for (const char* kind :
+                 {"fifo", "link to /dev/zero", "link to a regular file", "folder", "unreadable", "held"}) {
                 if (QByteArray(which) == "history" && QByteArray(kind) == "held") continue;
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
             }
@@ -673,34 +696,56 @@ private slots:
     void hostileFiles() {
         QFETCH(QString, which);
         QFETCH(QString, kind);
-        if (kind == "unreadable" && ::geteuid() == 0) QSKIP("root reads every file");
         writeHistory(lines(history(2)));
         const QString path = which == "history" ? kv::History::path() : kv::History::path() + ".lock";
+        // Records where a link leads: neither read nor written to.
+        const QByteArray linked = which == "history" ? lines(history(3)) : QByteArray();
         QFile::remove(path);
         std::unique_ptr<kt::LockHolder> holder;
         if (kind == "unreadable") {
+            // Writable but not readable: nothing is written into a file we cannot read back.
             QVERIFY(kt::writeFile(path, ""));
-            QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
         } else if (kind == "held") {
             holder = std::make_unique<kt::LockHolder>(path);
             QVERIFY(holder->holding());
         } else {
-            QVERIFY(kt::makeHostileEntry(path, kind));
+            QVERIFY(kt::makeHostileEntry(path, kind, linked));
         }
         const bool lockOnly = which == "lock";
+        struct stat before {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
 
-        QElapsedTimer timer;
-        timer.start();
-        const auto loaded = kv::History::load();
-        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(loaded.size(), lockOnly ? 2 : 0);
-
-        timer.restart();
-        QVERIFY(!kv::History::append(record("clean", now, "lost")));
-        kv::History::sampleIfDue(kv::Snapshot());
-        QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
-        if (kind == "link to /dev/zero") QVERIFY(QFileInfo(path).isSymLink());
-        if (lockOnly) QCOMPARE(kv::History::load().size(), 2); // nothing was written without the lock
+        HostileOutcome outcome;
+        if (kind == "unreadable" && ::geteuid() == 0) {
+            // Root reads every file: an ordinary user meets the unreadable file.
+            QVERIFY(kt::chownTree(home->path(), kt::nobodyId, kt::nobodyId));
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcessEnvironment env;
+            env.insert(childHomeVar, home->path());
+            env.insert("TMPDIR", home->path()); // its own temporary folders where nobody may write
+            kt::startHelper(child, "readAndWriteHostile", env, true);
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitCode(), 0);
+            const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+            QCOMPARE(fields.size(), 5);
+            outcome = {fields[0].toInt(), fields[1].toLongLong(), fields[2] == "1", fields[3].toLongLong(),
+                       fields[4].toInt()};
+        } else {
+            outcome = hostileOutcome();
+        }
+        QVERIFY2(outcome.loadMs < 500, qPrintable(QString::number(outcome.loadMs)));
+        QCOMPARE(outcome.loaded, lockOnly ? 2 : 0);
+        QVERIFY(!outcome.appended);
+        QVERIFY2(outcome.writeMs < 6000, qPrintable(QString::number(outcome.writeMs)));
+        // What was put in the file's place is left as it was.
+        struct stat after {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (lockOnly) QCOMPARE(outcome.reloaded, 2); // nothing was written without the lock
+        if (kind == "link to a regular file") QCOMPARE(readAll(path + ".linked"), linked);
 
         if (kind == "held") {
             holder->release();
@@ -755,7 +800,7 @@ private slots:
     }
 
     // The command-line cleanup appends while the app trims: every appended record survives. Two
-    // helper processes (this executable re-run as HistoryAppendChild) and a thread of this one append
+    // helper processes (appendUntilStopped) and a thread of this one append
     // "clean" records until told to stop, while this process trims the file.
     void concurrentAppendAndTrim() {
         const QString stop = home->file("stop");
@@ -767,13 +812,12 @@ private slots:
             QList<QProcess*> children;
             for (int id = 0; id < 2; ++id) {
                 auto* child = new QProcess(this);
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                QProcessEnvironment env;
                 env.insert(childHomeVar, home->path());
                 env.insert("KELVRIN_HISTORY_CHILD_ID", QString::number(id));
                 env.insert("KELVRIN_HISTORY_CHILD_STOP", stop);
-                child->setProcessEnvironment(env);
                 child->setProcessChannelMode(QProcess::SeparateChannels);
-                child->start(QCoreApplication::applicationFilePath(), {"HistoryAppendChild"});
+                kt::startHelper(*child, "appendUntilStopped", env);
                 children << child;
             }
             for (QProcess* child : children)
@@ -835,27 +879,33 @@ private slots:
     }
 };
 
-// Helper process of concurrentAppendAndTrim; does nothing in a normal test run.
-class HistoryAppendChild : public QObject {
-    Q_OBJECT
-private slots:
-    void appendUntilStopped() {
-        const QByteArray homeDir = qgetenv(childHomeVar);
-        if (homeDir.isEmpty()) QSKIP("runs only as a helper process of HistoryTest");
-        kv::initProcessValues(QString::fromLocal8Bit(homeDir), false);
-        const QString id = QString::fromLocal8Bit(qgetenv("KELVRIN_HISTORY_CHILD_ID"));
-        const QString stop = QString::fromLocal8Bit(qgetenv("KELVRIN_HISTORY_CHILD_STOP"));
-        int n = 0;
-        QElapsedTimer limit;
-        limit.start();
-        while (!QFile::exists(stop) && limit.elapsed() < 60000) {
-            if (kv::History::append(record("clean", 1, QStringLiteral("child%1-%2").arg(id).arg(n)))) ++n;
-        }
-        std::printf("appended %d\n", n);
-        std::fflush(stdout);
+// Helper process of concurrentAppendAndTrim: appends "clean" records until told to stop.
+int appendUntilStopped() {
+    kv::initProcessValues(QString::fromLocal8Bit(qgetenv(childHomeVar)), false);
+    const QString id = QString::fromLocal8Bit(qgetenv("KELVRIN_HISTORY_CHILD_ID"));
+    const QString stop = QString::fromLocal8Bit(qgetenv("KELVRIN_HISTORY_CHILD_STOP"));
+    int n = 0;
+    QElapsedTimer limit;
+    limit.start();
+    while (!QFile::exists(stop) && limit.elapsed() < 60000) {
+        if (kv::History::append(record("clean", 1, QStringLiteral("child%1-%2").arg(id).arg(n)))) ++n;
     }
-};
+    std::printf("appended %d\n", n);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Helper process of hostileFiles: the reads and writes of that test, done by an ordinary user.
+int readAndWriteHostile() {
+    kv::initProcessValues(QString::fromLocal8Bit(qgetenv(childHomeVar)), false);
+    const HostileOutcome outcome = hostileOutcome();
+    std::printf("%d %lld %d %lld %d\n", outcome.loaded, static_cast<long long>(outcome.loadMs),
+                outcome.appended ? 1 : 0, static_cast<long long>(outcome.writeMs), outcome.reloaded);
+    std::fflush(stdout);
+    return 0;
+}
 
 KELVRIN_TEST(HistoryTest)
-KELVRIN_TEST(HistoryAppendChild)
+KELVRIN_TEST_HELPER(appendUntilStopped, appendUntilStopped)
+KELVRIN_TEST_HELPER(readAndWriteHostile, readAndWriteHostile)
 #include "tst_history.moc"

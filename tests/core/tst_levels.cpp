@@ -1,8 +1,11 @@
 #include "core/levels.h"
 #include "testmain.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <clocale>
+#include <cstdio>
 
 Q_DECLARE_METATYPE(kv::Level)
 
@@ -152,11 +155,32 @@ private slots:
     }
 
     void formatBytesIgnoresProcessLocale() {
-        // A locale with a decimal comma must not leak into the figures.
+        // A locale with a decimal comma must not leak into the figures. The German locale is
+        // made for this test, so it does not depend on the locales the machine has generated.
+        QTemporaryDir locales;
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+        QVERIFY2(
+            localedef.waitForFinished(60000) && localedef.exitStatus() == QProcess::NormalExit &&
+                localedef.exitCode() == 0,
+            "localedef could not make de_DE.UTF-8 (it needs the locales package; scripts/test installs it)");
+        const QByteArray oldPath = qgetenv("LOCPATH");
+        const bool hadPath = qEnvironmentVariableIsSet("LOCPATH");
         const QByteArray old = std::setlocale(LC_NUMERIC, nullptr);
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) QSKIP("no German locale on this machine");
+        qputenv("LOCPATH", QFile::encodeName(locales.path()));
+        const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        char comma[16] = {};
+        std::snprintf(comma, sizeof comma, "%.1f", 1.5);
         const QString text = kv::formatBytes(1.5 * GB);
         std::setlocale(LC_NUMERIC, old.constData());
+        if (hadPath)
+            qputenv("LOCPATH", oldPath);
+        else
+            qunsetenv("LOCPATH");
+        QVERIFY(german);
+        QCOMPARE(QByteArray(comma), QByteArray("1,5")); // the locale is in force
         QCOMPARE(text, QStringLiteral("1.5GB"));
     }
 

@@ -127,6 +127,9 @@ private slots:
         QTest::newRow("settings file: 8 MB") << "file"
                                              << "huge"
                                              << "is too large";
+        QTest::newRow("lock: link to a regular file") << "lock"
+                                                      << "link to a regular file"
+                                                      << "could not be had";
         QTest::newRow("lock: held by another process") << "lock"
                                                        << "held"
                                                        << "could not be had";
@@ -157,7 +160,7 @@ private slots:
         kv::Settings::setKeep(5);
         QCOMPARE(kv::Settings::keep(), stored);
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(QFileInfo(path).isSymLink(), kind == "link to /dev/zero");
+        QCOMPARE(QFileInfo(path).isSymLink(), kind.startsWith("link to"));
         QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
         QFile log(kv::logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));

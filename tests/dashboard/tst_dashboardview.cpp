@@ -20,10 +20,11 @@
 
 namespace {
 
-// Pages that stand in for the ones still to come, so both sidebar lists have rows.
+// The dashboard's pages, and stand-ins for the pages other folders add, so both sidebar lists
+// hold every row.
 QList<kv::DashPage> pagesWithStandIns() {
     QList<kv::DashPage> pages = kv::dashPages();
-    for (kv::DashTab tab : {kv::DashTab::history, kv::DashTab::tips, kv::DashTab::ai}) {
+    for (kv::DashTab tab : kv::allDashTabs()) {
         if (std::any_of(pages.cbegin(), pages.cend(), [tab](const kv::DashPage& p) { return p.tab == tab; }))
             continue;
         pages.append({tab, [tab](kv::DashStore*, const kv::DashAction&) {
@@ -54,15 +55,6 @@ QStringList titles(QListWidget* list) {
     return texts;
 }
 
-// The titles of the tabs of an order that have a page, in that order.
-QStringList existing(const QList<kv::DashTab>& order, const QList<kv::DashPage>& pages) {
-    QStringList texts;
-    for (kv::DashTab tab : order)
-        if (std::any_of(pages.cbegin(), pages.cend(), [tab](const kv::DashPage& p) { return p.tab == tab; }))
-            texts << kv::dashTabTitle(tab);
-    return texts;
-}
-
 QStringList selectedTitles(QListWidget* list) {
     QStringList titles;
     for (auto* item : list->selectedItems())
@@ -86,12 +78,10 @@ private slots:
     void sidebarListsOnlyPagesThatExist() {
         kv::DashStore store;
         kv::DashboardView view(&store, [](int) {});
-        QCOMPARE(view.mainList()->item(0)->text(), QStringLiteral("Overview"));
-        QCOMPARE(titles(view.mainList()), existing(kv::DashboardView::mainListOrder(), kv::dashPages()));
-        QCOMPARE(titles(view.lowerList()), existing(kv::DashboardView::lowerListOrder(), kv::dashPages()));
-        QVERIFY(titles(view.mainList()).contains(QStringLiteral("How to use")));
-        QVERIFY(titles(view.lowerList()).contains(QStringLiteral("Optimization tips")));
-        QVERIFY(titles(view.mainList()).contains(QStringLiteral("Settings")));
+        // The Uninstall and AI pages come from other folders; without them their rows are left out.
+        QCOMPARE(titles(view.mainList()),
+                 QStringList({"Overview", "History", "Apps", "How to use", "Settings"}));
+        QCOMPARE(titles(view.lowerList()), QStringList{"Optimization tips"});
         QVERIFY(!view.lowerList()->isHidden());
         QVERIFY(qobject_cast<kv::OverviewView*>(view.currentPage()));
         QCOMPARE(view.minimumSize(), QSize(1000, 560));
@@ -107,11 +97,9 @@ private slots:
         QListWidget* main = view.mainList();
         QListWidget* lower = view.lowerList();
         // The main list in its own order, the lower list under it.
-        QCOMPARE(titles(main), existing(kv::DashboardView::mainListOrder(), pagesWithStandIns()));
-        QCOMPARE(main->item(0)->text(), QStringLiteral("Overview"));
-        QCOMPARE(main->item(1)->text(), QStringLiteral("History"));
-        QCOMPARE(lower->count(), 2);
-        QCOMPARE(lower->item(0)->text(), QStringLiteral("Optimization tips"));
+        QCOMPARE(titles(main),
+                 QStringList({"Overview", "History", "Apps", "Uninstall apps", "How to use", "Settings"}));
+        QCOMPARE(titles(lower), QStringList({"Optimization tips", "Ask AI"}));
         QCOMPARE(selectedTitles(main), QStringList{"Overview"});
         QVERIFY(lower->selectedItems().isEmpty());
 

@@ -57,21 +57,67 @@ private slots:
         home.reset();
     }
 
+    // The eight pages in their case order, each with its raw value, symbol and titles.
+    void pages_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("korean");
+        QTest::newRow("overview") << 0 << "overview"
+                                  << "gauge.with.dots.needle.50percent"
+                                  << "Overview"
+                                  << "개요";
+        QTest::newRow("apps") << 1 << "apps"
+                              << "square.stack.3d.up"
+                              << "Apps"
+                              << "앱별 사용량";
+        QTest::newRow("uninstall") << 2 << "uninstall"
+                                   << "trash"
+                                   << "Uninstall apps"
+                                   << "앱 삭제";
+        QTest::newRow("history") << 3 << "history"
+                                 << "chart.xyaxis.line"
+                                 << "History"
+                                 << "기록";
+        QTest::newRow("tips") << 4 << "tips"
+                              << "lightbulb"
+                              << "Optimization tips"
+                              << "시스템 최적화 Tip";
+        QTest::newRow("ai") << 5 << "ai"
+                            << "bubble.left.and.text.bubble.right"
+                            << "Ask AI"
+                            << "최적화 AI 상담";
+        QTest::newRow("guide") << 6 << "guide"
+                               << "book"
+                               << "How to use"
+                               << "이용 안내";
+        QTest::newRow("settings") << 7 << "settings"
+                                  << "gearshape"
+                                  << "Settings"
+                                  << "설정";
+    }
     void pages() {
-        QCOMPARE(kv::allDashTabs().size(), 8);
-        QCOMPARE(kv::allDashTabs().first(), kv::DashTab::overview);
-        QCOMPARE(kv::allDashTabs().last(), kv::DashTab::settings);
-        for (kv::DashTab tab : kv::allDashTabs())
-            QCOMPARE(kv::dashTabFromRaw(kv::dashTabRaw(tab)), std::optional<kv::DashTab>(tab));
+        QFETCH(int, index);
+        QFETCH(QString, raw);
+        QFETCH(QString, symbol);
+        QFETCH(QString, english);
+        QFETCH(QString, korean);
+        const QList<kv::DashTab>& all = kv::allDashTabs();
+        QCOMPARE(all.size(), 8);
+        const kv::DashTab tab = all.at(index);
+        QCOMPARE(kv::dashTabRaw(tab), raw);
+        QCOMPARE(kv::dashTabFromRaw(raw), std::optional<kv::DashTab>(tab));
+        QCOMPARE(kv::dashTabSymbol(tab), symbol);
+        kv::defaults::setString("appLang", "ko");
+        QCOMPARE(kv::dashTabTitle(tab), korean);
+        kv::defaults::setString("appLang", "en");
+        QCOMPARE(kv::dashTabTitle(tab), english);
+    }
+
+    void otherRawValuesNameNoPage() {
         QCOMPARE(kv::dashTabFromRaw("Overview"), std::nullopt);
         QCOMPARE(kv::dashTabFromRaw(""), std::nullopt);
-        QCOMPARE(kv::dashTabSymbol(kv::DashTab::ai), QStringLiteral("bubble.left.and.text.bubble.right"));
-        kv::defaults::setString("appLang", "ko");
-        QCOMPARE(kv::dashTabTitle(kv::DashTab::uninstall), QStringLiteral("앱 삭제"));
-        QCOMPARE(kv::dashTabTitle(kv::DashTab::tips), QStringLiteral("시스템 최적화 Tip"));
-        kv::defaults::setString("appLang", "en");
-        QCOMPARE(kv::dashTabTitle(kv::DashTab::uninstall), QStringLiteral("Uninstall apps"));
-        QCOMPARE(kv::dashTabTitle(kv::DashTab::apps), QStringLiteral("Apps"));
     }
 
     void hasWork() {

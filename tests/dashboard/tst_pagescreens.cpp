@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -125,7 +126,12 @@ private slots:
         home_ = std::make_unique<kt::TempHome>();
         kt::useLanguage(QStringLiteral("en"));
     }
-    void cleanup() { home_.reset(); }
+    void cleanup() {
+        // The Trash sheet measures on the pool; the measurement ends with this test, before its
+        // home goes, and never runs on into the next one.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        home_.reset();
+    }
 
     void pictures_data() {
         QTest::addColumn<QString>("language");

@@ -57,6 +57,7 @@ private slots:
     void runningProgramsKeepTheirNames() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        const auto remove = qScopeGuard([&dir] { kt::removeTree(dir.path()); }); // names QDir cannot name
         const QByteArray base = QFile::encodeName(dir.path());
         const pid_t a = startNamed(base + "/x\xff");
         const pid_t b = startNamed(base + "/x\xfe");

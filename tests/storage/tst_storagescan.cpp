@@ -38,28 +38,6 @@ bool writeDevicePlist(const QString& path, bool binary, std::optional<uint64_t> 
     return !bytes.isEmpty() && kt::writeFile(path, bytes);
 }
 
-// Removes a tree whose paths may be longer than the system allows in one call.
-void removeTreeAt(int parent, const char* name) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd >= 0) {
-        if (DIR* d = ::fdopendir(fd)) {
-            QList<QByteArray> names;
-            while (const dirent* e = ::readdir(d)) {
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    names.append(e->d_name);
-            }
-            for (const QByteArray& child : names)
-                removeTreeAt(::dirfd(d), child.constData());
-            ::closedir(d);
-        } else {
-            ::close(fd);
-        }
-        ::unlinkat(parent, name, AT_REMOVEDIR);
-    } else {
-        ::unlinkat(parent, name, 0);
-    }
-}
-
 // Makes every folder of a path given as bytes (names that need not be UTF-8).
 bool makeRawDirs(const QByteArray& dir) {
     for (qsizetype slash = dir.indexOf('/', 1); slash != -1; slash = dir.indexOf('/', slash + 1))
@@ -912,7 +890,7 @@ private slots:
         const QList<StorageItem> items = kv::Storage::scan(2);
         kv::initProcessValues(scripted.path(), false);
         const int baseFd = ::open(top.constData(), O_RDONLY | O_DIRECTORY);
-        removeTreeAt(baseFd, first.constData());
+        kt::removeTreeAt(baseFd, first.constData());
         ::close(baseFd);
 
         QCOMPARE(items.size(), 1);

@@ -117,10 +117,12 @@ private slots:
         QTest::newRow("metadata names another app") << "metadata other" << false << "";
         QTest::newRow("no metadata") << "no metadata" << false << "";
         QTest::newRow("metadata is a FIFO") << "metadata fifo" << false << "";
+        QTest::newRow("metadata links to a regular file") << "metadata link" << false << "";
         QTest::newRow("desktop entry links to /dev/zero") << "entry zero" << true << "org.bad.App";
         QTest::newRow("desktop entry is a FIFO") << "entry fifo" << true << "org.bad.App";
         QTest::newRow("metainfo is a FIFO") << "metainfo fifo" << true << "Bad";
         QTest::newRow("metainfo links to /dev/zero") << "metainfo zero" << true << "Bad";
+        QTest::newRow("metainfo links to a regular file") << "metainfo link" << true << "Bad";
         QTest::newRow("metainfo is huge") << "metainfo huge" << true << "Bad";
         QTest::newRow("metainfo is not XML") << "metainfo garbage" << true << "Bad";
         QTest::newRow("metainfo with an entity bomb") << "metainfo bomb" << true << "Bad";
@@ -154,6 +156,10 @@ private slots:
         } else if (kind == "metadata fifo") {
             QVERIFY(QFile::remove(commit + "/metadata"));
             QVERIFY(kt::makeHostileEntry(commit + "/metadata", "fifo"));
+        } else if (kind == "metadata link") {
+            QVERIFY(QFile::remove(commit + "/metadata"));
+            QVERIFY(kt::makeHostileEntry(commit + "/metadata", "link to a regular file",
+                                         "[Application]\nname=" + id.toUtf8() + "\n"));
         } else if (kind == "entry zero") {
             QVERIFY(kt::makeHostileEntry(entry, "link to /dev/zero"));
         } else if (kind == "entry fifo") {
@@ -162,6 +168,9 @@ private slots:
             QVERIFY(kt::makeHostileEntry(meta, "fifo"));
         } else if (kind == "metainfo zero") {
             QVERIFY(kt::makeHostileEntry(meta, "link to /dev/zero"));
+        } else if (kind == "metainfo link") {
+            QVERIFY(kt::makeHostileEntry(meta, "link to a regular file",
+                                         ut::metainfo("Linked Maker", "Linked summary", "9.9", "Game")));
         } else if (kind == "metainfo huge") {
             QVERIFY(kt::writeFile(meta, "<component><name>" + QByteArray(2 * 1024 * 1024, 'x') +
                                             "</name></component>"));
@@ -186,8 +195,10 @@ private slots:
         for (const kv::AppRec& a : apps)
             names << a.name;
         QCOMPARE(names, listed ? (QStringList{name, "Good"}) : QStringList{"Good"});
-        for (const kv::AppRec& a : apps)
+        for (const kv::AppRec& a : apps) {
             QVERIFY(a.blob.size() < 100000);
+            QVERIFY(!a.blob.contains(QStringLiteral("linked"))); // nothing read through a link
+        }
     }
 
     void flatpakAppIds_data() {
@@ -222,6 +233,7 @@ private slots:
         QTest::newRow("ELF32 big-endian stub and squashfs") << "elf32be" << qint64(104);
         QTest::newRow("fifo") << "fifo" << qint64(-1);
         QTest::newRow("link to /dev/zero") << "link to /dev/zero" << qint64(-1);
+        QTest::newRow("link to an AppImage") << "link to a regular file" << qint64(-1);
         QTest::newRow("folder") << "folder" << qint64(-1);
         QTest::newRow("empty file") << "empty" << qint64(-1);
         QTest::newRow("ELF header only") << "header only" << qint64(-1);
@@ -258,6 +270,8 @@ private slots:
             QVERIFY(kt::writeFile(path, stub + squashfs));
         } else if (kind == "fifo" || kind == "link to /dev/zero" || kind == "folder") {
             QVERIFY(kt::makeHostileEntry(path, kind));
+        } else if (kind == "link to a regular file") {
+            QVERIFY(kt::makeHostileEntry(path, kind, stub + squashfs));
         } else if (kind == "empty") {
             QVERIFY(kt::writeFile(path, {}));
         } else if (kind == "header only") {
