@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/groups.h"
+#include "core/parallel.h"
 #include "core/runner.h"
 #include "platform/procfs.h"
 #include "platform/userdirs.h"
@@ -19,7 +20,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -560,7 +560,7 @@ void sizeItems(Scan& s) {
     QHash<qsizetype, double> sizes;
     const QList<StorageItem>& items = s.items;
     // One du per thread at a time; the list itself is only read while the loop runs.
-    QtConcurrent::blockingMap(indices, [&](const qsizetype k) {
+    mapInParallel(indices, [&](const qsizetype k) {
         const double x = duSize(items[k].path);
         QMutexLocker locker(&lock);
         sizes.insert(k, x);

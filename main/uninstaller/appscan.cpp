@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/handback.h"
+#include "core/parallel.h"
 #include "core/runner.h"
 #include "core/text/text.h"
 #include "platform/appimage.h"
@@ -19,7 +20,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -385,7 +385,7 @@ QList<AppRec> scanApps(const QSet<QString>& runningPaths) {
             if (isSafeBundleId(flatpak.id) && flatpak.id != ownFlatpak && !isSystemAppId(flatpak.id))
                 apps.append(flatpakRecord(flatpak, systemWide, runningPaths));
     // du is the slow part: one iteration per app, each writing only its own record.
-    QtConcurrent::blockingMap(apps, [](AppRec& app) { app.bytes = duSize(app.path); });
+    mapInParallel(apps, [](AppRec& app) { app.bytes = duSize(app.path); });
     return apps;
 }
 

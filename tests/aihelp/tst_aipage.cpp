@@ -2,6 +2,7 @@
 // pages, the composer's rules, a reply that comes after the page was left, attachments read while
 // the window stays responsive, and pictures of a conversation in English and Korean.
 #include "aihelp/aipage.h"
+#include "core/handback.h"
 #include "core/text/text.h"
 #include "dashboard/dashboardview.h"
 #include "dashboard/dashstore.h"
@@ -78,6 +79,8 @@ private slots:
         store = std::make_unique<kv::DashStore>();
     }
     void cleanup() {
+        // A reading the test's page started ends with the test, not in the next one's environment.
+        QVERIFY(kv::waitForBackgroundWork(30000));
         kv::setAttachReaderTimeoutForTest(0);
         kv::AIGate::setForTest(std::nullopt);
         store.reset();
