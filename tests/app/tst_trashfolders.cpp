@@ -19,18 +19,8 @@
 class TrashFoldersPlanTest : public kt::EnglishHomeTest {
     Q_OBJECT
 
-    static QString listed() {
-        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-        if (trashList.isEmpty()) return QStringLiteral("no trash-list");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), kv::home);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), kv::home + "/.local/share");
-        p.setProcessEnvironment(env);
-        p.start(trashList, {});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    // What trash-list finds under the mounted volume (it is not in the home).
+    static QStringList listed(const QString& volume) { return kt::trashListed(kv::home, volume); }
 
 private slots:
     void measuresListsAndEmptiesTheTopdirTrash() {
@@ -130,15 +120,14 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.reason));
         QCOMPARE(r.trashedPath, mountPoint.path() + "/.Trash-0/files/report.pdf");
         // Restorable meanwhile: trash-cli finds it in the volume's own trash.
-        const QString before = listed();
-        if (before != "no trash-list") QVERIFY2(before.contains(item), qPrintable(before));
+        if (kt::haveTrashList()) QCOMPARE(listed(mountPoint.path()), QStringList{item});
 
         const kv::Plan plan = kv::Planner::trash();
         QVERIFY2(!plan.lines.isEmpty() && plan.lines.first().startsWith("Permanently delete 1 items"),
                  qPrintable(plan.lines.join('\n')));
         QCOMPARE(plan.run(), QStringList({"Trash emptied"}));
         QVERIFY(!QFileInfo::exists(r.trashedPath));
-        if (before != "no trash-list") QVERIFY(!listed().contains(item));
+        if (kt::haveTrashList()) QCOMPARE(listed(mountPoint.path()), QStringList());
         QCOMPARE(::umount(QFile::encodeName(mountPoint.path()).constData()), 0);
     }
 };

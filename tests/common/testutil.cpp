@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <cstring>
@@ -21,9 +22,13 @@
 
 namespace kt {
 
-QString fixture(const QString& relative) { return QStringLiteral(KELVRIN_FIXTURES "/") + relative; }
+QString fixture(const QString& relative) {
+    return QStringLiteral(KELVRIN_FIXTURES "/") + relative;
+}
 
-QString buildDir() { return QStringLiteral(KELVRIN_BUILD_DIR); }
+QString buildDir() {
+    return QStringLiteral(KELVRIN_BUILD_DIR);
+}
 
 QString screenshotDir() {
     const QString dir = QStringLiteral(KELVRIN_SOURCE_DIR "/build/screenshots");
@@ -58,7 +63,9 @@ LockHolder::LockHolder(const QString& path)
     holding_ = QFile::exists(ready);
 }
 
-LockHolder::~LockHolder() { release(); }
+LockHolder::~LockHolder() {
+    release();
+}
 
 void LockHolder::release() {
     if (process_->processId() > 0) {
@@ -99,8 +106,7 @@ Zombie::~Zombie() {
 bool writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return f.write(data) == data.size();
 }
 
@@ -108,8 +114,7 @@ bool makeSizedFile(const QString& path, qint64 bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray p = QFile::encodeName(path);
     int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     int rc = bytes > 0 ? ::posix_fallocate(fd, 0, bytes) : 0;
     ::close(fd);
     return rc == 0;
@@ -180,10 +185,32 @@ TempHome::TempHome() : dir_(QDir::tempPath() + "/kelvrin-home-XXXXXX") {
 }
 
 TempHome::~TempHome() {
-    if (!oldHome_.isEmpty())
-        kv::initProcessValues(oldHome_, false);
+    if (!oldHome_.isEmpty()) kv::initProcessValues(oldHome_, false);
     // QTemporaryDir passes over names that are not text; tests make such names on purpose.
     removeTree(dir_.path());
+}
+
+QStringList trashListed(const QString& homePath, const QString& under, const QString& dataHome) {
+    const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+    if (trashList.isEmpty()) return {QStringLiteral("(no trash-list)")};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), homePath);
+    env.insert(QStringLiteral("XDG_DATA_HOME"),
+               dataHome.isEmpty() ? homePath + QStringLiteral("/.local/share") : dataHome);
+    p.setProcessEnvironment(env);
+    p.start(trashList, {});
+    if (!p.waitForFinished(30000)) return {};
+    const QString place = under.isEmpty() ? homePath : under;
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        if (line.contains(place)) paths.append(line.mid(20)); // after "yyyy-MM-dd HH:mm:ss "
+    paths.sort();
+    return paths;
+}
+
+bool haveTrashList() {
+    return !QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty();
 }
 
 } // namespace kt

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -95,6 +96,13 @@ private:
     QTemporaryDir dir_;
     QString oldHome_;
 };
+// What trash-list (trash-cli, an independent reader of the freedesktop Trash) lists: the
+// original paths that lie under `under` (the home itself when empty), sorted. It runs with HOME
+// at homePath and its data folder at dataHome (homePath/.local/share when empty); without
+// trash-list the list is {"(no trash-list)"}, and when it does not finish it is empty.
+QStringList trashListed(const QString& homePath, const QString& under = {}, const QString& dataHome = {});
+bool haveTrashList();
+
 // A test class whose every test function runs in a fresh home with the English interface.
 class EnglishHomeTest : public QObject {
     Q_OBJECT

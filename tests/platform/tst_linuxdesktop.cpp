@@ -389,13 +389,8 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.reason));
         QCOMPARE(r.trashedPath, data.path() + "/Trash/files/xdg-trash-item.txt");
 
-        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-        if (trashList.isEmpty()) QSKIP("trash-list (trash-cli) is not installed");
-        QProcess p; // our environment: HOME and XDG_DATA_HOME as above
-        p.start(trashList, {});
-        QVERIFY(p.waitForFinished(30000));
-        QVERIFY2(QString::fromUtf8(p.readAllStandardOutput()).contains(item),
-                 qPrintable(p.readAllStandardError()));
+        if (!kt::haveTrashList()) QSKIP("trash-list (trash-cli) is not installed");
+        QCOMPARE(kt::trashListed(QDir::homePath(), {}, data.path()), QStringList{item});
     }
 
     // A home given for another purpose keeps its own data folder.

@@ -1,5 +1,6 @@
 #include "platform/trash.h"
 #include "testmain.h"
+#include "testutil.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -330,27 +331,13 @@ private slots:
 
     // An independent reader of the freedesktop Trash sees what we wrote.
     void trashCliListsTheItems() {
-        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-        if (trashList.isEmpty()) QSKIP("trash-list (trash-cli) is not installed");
+        if (!kt::haveTrashList()) QSKIP("trash-list (trash-cli) is not installed");
         const QString odd = QStringLiteral("메모 100%.txt");
         QVERIFY(write(file("a/plain.txt"), "1"));
         QVERIFY(write(file("b/" + odd), "2"));
         QVERIFY(kv::platform::moveToTrash(file("a/plain.txt")).ok());
         QVERIFY(kv::platform::moveToTrash(file("b/" + odd)).ok());
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), file(".local/share"));
-        env.insert(QStringLiteral("HOME"), home_->path());
-        p.setProcessEnvironment(env);
-        p.start(trashList, {});
-        QVERIFY(p.waitForFinished(30000));
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-        QStringList ours;
-        for (const QString& line : lines) {
-            if (line.contains(home_->path())) ours.append(line.mid(20)); // after "yyyy-MM-dd HH:mm:ss "
-        }
-        ours.sort();
+        const QStringList ours = kt::trashListed(home_->path(), {}, file(".local/share"));
         QCOMPARE(ours, (QStringList{file("a/plain.txt"), file("b/" + odd)}));
     }
 };

@@ -48,28 +48,6 @@ inline bool startInBundle(QProcess& process, const QString& bundle, const QStrin
     return process.waitForStarted(5000);
 }
 
-// The original paths of the items in the Trash of the test home at homePath, as trash-list (an
-// independent reader of the freedesktop Trash) gives them, sorted; "(no trash-list)" without it.
-inline QStringList trashListed(const QString& homePath) {
-    const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-    if (trashList.isEmpty()) return {QStringLiteral("(no trash-list)")};
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), homePath + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("HOME"), homePath);
-    p.setProcessEnvironment(env);
-    p.start(trashList, {});
-    if (!p.waitForFinished(30000)) return {};
-    QStringList paths;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        if (line.contains(homePath)) paths.append(line.mid(20)); // after "yyyy-MM-dd HH:mm:ss "
-    paths.sort();
-    return paths;
-}
-inline bool haveTrashList() {
-    return !QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty();
-}
-
 // A fresh English home whose system Applications folder is home/SysApps and whose system
 // Flatpak installation is home/SysFlatpak (so the machine's own apps never join a scan).
 class AppsHomeTest : public kt::EnglishHomeTest {

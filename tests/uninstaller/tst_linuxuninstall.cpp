@@ -100,7 +100,7 @@ private slots:
         QVERIFY(!kv::isLeftoverOf(forged.path, app.kind, app.bid, app.path));
         kv::performUninstall(requestFor(app, {forged}));
         QVERIFY(QFileInfo::exists(home->file("Documents/thesis.txt")));
-        if (ut::haveTrashList()) QCOMPARE(ut::trashListed(home->path()), QStringList());
+        if (kt::haveTrashList()) QCOMPARE(kt::trashListed(home->path()), QStringList());
         if (kind != "link") QCOMPARE(ut::fakeFlatpakArgs(bin()), QStringList{"(flatpak was not run)"});
     }
 
@@ -113,7 +113,7 @@ private slots:
     void flatpakUninstallsFromItsOwnInstallation() {
         QFETCH(bool, systemWide);
         QFETCH(QString, installation);
-        if (!ut::haveTrashList()) QSKIP("trash-list (trash-cli) is not installed");
+        if (!kt::haveTrashList()) QSKIP("trash-list (trash-cli) is not installed");
         QVERIFY(ut::makeFakeFlatpak(bin()));
         const kv::AppRec app = flatpakApp(systemWide);
         QVERIFY(kt::writeFile(data() + "/config/settings.ini", "x"));
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(ut::fakeFlatpakArgs(bin()),
                  (QStringList{"uninstall", "--noninteractive", installation, id}));
         // The app itself is flatpak's to remove: it is not in the Trash, its ticked data is.
-        QCOMPARE(ut::trashListed(home->path()), QStringList{data()});
+        QCOMPARE(kt::trashListed(home->path()), QStringList{data()});
         QVERIFY(QFileInfo::exists(app.path));
     }
 
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(out.message, message);
         QVERIFY(QFileInfo::exists(data() + "/config/settings.ini"));
         if (kind != "fails") QCOMPARE(ut::fakeFlatpakArgs(bin()), QStringList{"(flatpak was not run)"});
-        if (ut::haveTrashList()) QCOMPARE(ut::trashListed(home->path()), QStringList());
+        if (kt::haveTrashList()) QCOMPARE(kt::trashListed(home->path()), QStringList());
     }
 
     // The app's process is asked to quit before flatpak runs: a copy of sleep in the deployment,
@@ -252,7 +252,7 @@ private slots:
     }
 
     void appImageGoesToTheTrashWithItsTickedLeftovers() {
-        if (!ut::haveTrashList()) QSKIP("trash-list (trash-cli) is not installed");
+        if (!kt::haveTrashList()) QSKIP("trash-list (trash-cli) is not installed");
         const QString image = home->file(".local/bin/orbit.AppImage");
         QVERIFY(kt::writeFile(image, "image"));
         QVERIFY(kt::writeFile(menu("orbit.desktop"), "[Desktop Entry]\nName=Orbit\nExec=" + image.toUtf8() +
@@ -268,7 +268,7 @@ private slots:
         const kv::UninstallOutcome out = kv::performUninstall(requestFor(app, found));
         QVERIFY(out.ok);
         QVERIFY(out.message.startsWith("\"Orbit\" was moved to the Trash."));
-        QCOMPARE(ut::trashListed(home->path()), (QStringList{image, menu("orbit.desktop")}));
+        QCOMPARE(kt::trashListed(home->path()), (QStringList{image, menu("orbit.desktop")}));
         QVERIFY(QFileInfo::exists(icons("hicolor/scalable/apps/orbit-appimage.svg")));
     }
 

@@ -14,8 +14,8 @@ namespace {
 class UninstallTest : public ut::AppsHomeTest {
     Q_OBJECT
 
-    QStringList trashListed() { return ut::trashListed(home->path()); }
-    bool haveTrashList() const { return ut::haveTrashList(); }
+    QStringList trashListed() { return kt::trashListed(home->path()); }
+    bool haveTrashList() const { return kt::haveTrashList(); }
 
     static QList<kv::LeftRec> ticked(const QList<kv::LeftRec>& all) {
         QList<kv::LeftRec> on;
