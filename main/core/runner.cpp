@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "platform/ownfiles.h"
+#include "platform/procfs.h"
 #include "platform/readfile.h"
 #include "platform/uniquefd.h"
 
@@ -274,11 +275,9 @@ bool isAlive(qint32 pid) {
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     QByteArray stat;
     if (!platform::readFileAt(AT_FDCWD, path, stat)) return true; // /proc hidden: the signal decides
-    // The state follows the name, which may itself hold ")".
-    const qsizetype paren = stat.lastIndexOf(')');
-    if (paren < 0 || paren + 2 >= stat.size()) return true;
-    const char state = stat.at(paren + 2);
-    return state != 'Z' && state != 'X';
+    const std::optional<platform::StatFields> fields =
+        platform::parseStat(stat.constData(), size_t(stat.size()));
+    return !fields || (fields->state != 'Z' && fields->state != 'X');
 }
 
 void notify(const QString& title, const QString& body) {
