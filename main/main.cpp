@@ -202,7 +202,7 @@ int cleanupMode(const QString& kind, const QStringList& args) {
     QThread::sleep(5);
     const kv::Snapshot after = kv::sample(tracks, std::nullopt, true);
     const bool recorded = kv::History::append(kv::HistoryRecord::make(
-        after, QStringLiteral("clean"), plan.title + QStringLiteral(" (명령줄)"), &before, {planWord(kind)}));
+        after, kv::historyKindClean, plan.title + QStringLiteral(" (명령줄)"), &before, {planWord(kind)}));
     for (const QString& line : results)
         printLine(QStringLiteral("결과: ") + line);
     printLine(QStringLiteral("한 뒤: ") + kv::cliStateLine(after));

@@ -87,7 +87,7 @@ void DashStore::reloadHistory() {
 
     QList<const HistoryRecord*> cleans;
     for (const HistoryRecord& r : records)
-        if (r.kind == QLatin1String("clean")) cleans.append(&r);
+        if (r.kind == historyKindClean) cleans.append(&r);
     QList<CleanRec> log;
     for (qsizetype i = cleans.size() - 1; i >= 0 && log.size() < cleanRows; --i) {
         const HistoryRecord& r = *cleans[i];
