@@ -118,8 +118,7 @@ void OptimizeFlow::confirmPlans(const PlanSet& set, int code, const Snapshot& be
         const QString nothing =
             L(QStringLiteral("지금 비울 것이 없습니다"), QStringLiteral("Nothing to clean up right now"));
         dash_.setResultNote(nothing);
-        dash_.setCheckedRaw(dash_.heroRaw());
-        dash_.setCheckedAt(Clock::nowDate());
+        markChecked();
         host_.raiseDashboard();
         hooks_.alert(ModalAlert{nothing,
                                 L(QStringLiteral("조건에 맞는 것이 없어 아무것도 하지 않았습니다."),
