@@ -71,9 +71,12 @@ int AppsHeader::titleRoom() const {
     return std::max(0, std::min(titleWidth_, width() - iconCell - sizeWidth - 3 * spacing - barMinWidth));
 }
 
+QFont AppsHeader::titleFont() const {
+    return ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal);
+}
+
 QString AppsHeader::shownTitle() const {
-    return QFontMetrics(ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal))
-        .elidedText(title_, Qt::ElideRight, titleRoom());
+    return QFontMetrics(titleFont()).elidedText(title_, Qt::ElideRight, titleRoom());
 }
 
 qreal AppsHeader::barWidth() const {
@@ -102,7 +105,7 @@ void AppsHeader::paintEvent(QPaintEvent*) {
     qreal x = iconCell + spacing;
 
     const int room = titleRoom();
-    painter.setFont(ui::font(14, selected_ ? QFont::DemiBold : QFont::Normal));
+    painter.setFont(titleFont());
     painter.setPen(ui::primary());
     painter.drawText(QRectF(x, 0, room, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      shownTitle());

@@ -44,6 +44,8 @@ protected:
 
 private:
     int titleRoom() const;
+    // The title as drawn: what is cut to fit must be measured in the same font.
+    QFont titleFont() const;
 
     QString title_, size_;
     int titleWidth_ = titleWidth;
