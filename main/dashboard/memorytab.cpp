@@ -297,8 +297,7 @@ MemoryOverview::MemoryOverview(DashStore* store, std::function<void(int)> onActi
 
     connect(store_, &DashStore::fieldChanged, this, &MemoryOverview::onField);
     connect(store_, &DashStore::updateFinished, this, &MemoryOverview::updateFinished);
-    refreshGaugeText();
-    refreshRows();
+    refreshRows(); // with the line under the gauge
     refreshAdvice();
     refreshButton();
     refreshNote();
@@ -455,13 +454,8 @@ void MemoryOverview::refreshAdvice() {
     const bool mark =
         optimizedMark(store_->heroRaw(), label, store_->checkedRaw(), store_->checkedAt(), Clock::nowDate());
     checkedRow_->setVisible(mark);
-    if (mark) {
-        advice_->hide();
-        explanation_->hide();
-        return;
-    }
-    // Nothing read yet: no name to explain.
-    if (label.isEmpty()) {
+    // Already checked, or nothing read yet (no name to explain): no advice, no explanation.
+    if (mark || label.isEmpty()) {
         advice_->hide();
         explanation_->hide();
         return;
