@@ -282,23 +282,16 @@ struct LastingCache {
             release(l);
         byPid.clear();
     }
-    // Forgets a process that has ended, or that another has taken the pid of.
-    void forget(QHash<qint32, Lasting>::iterator it, QSet<qint32>& ended) {
+    // Forgets a process that has ended, or that another has taken the pid of; the entry after it.
+    QHash<qint32, Lasting>::iterator forget(QHash<qint32, Lasting>::iterator it, QSet<qint32>& ended) {
         ended.insert(it.key());
         release(*it);
-        byPid.erase(it);
+        return byPid.erase(it);
     }
     // Forgets the processes that the given listing did not see: they have ended.
     void dropUnseen(qint64 listing, QSet<qint32>& ended) {
-        for (auto it = byPid.begin(); it != byPid.end();) {
-            if (it->listing == listing) {
-                ++it;
-                continue;
-            }
-            ended.insert(it.key());
-            release(*it);
-            it = byPid.erase(it);
-        }
+        for (auto it = byPid.begin(); it != byPid.end();)
+            it = it->listing == listing ? std::next(it) : forget(it, ended);
     }
 };
 
