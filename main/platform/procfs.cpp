@@ -239,6 +239,19 @@ struct Lasting {
     qint64 listing = 0;
 };
 
+// Whether a fresh read of a known process's stat file shows it still running, as the program it
+// was: a zombie has given up its executable and is read afresh, as the list always showed it.
+bool isStillKnown(const std::optional<StatFields>& st, const Lasting& known) {
+    return st && st->state != 'Z' && st->state != 'X' && st->startTicks == known.startTicks &&
+           st->name == known.kernelName;
+}
+
+// Takes what can change from a read of the process's stat file.
+void takeStat(Lasting& l, const StatFields& st) {
+    l.ppid = static_cast<qint32>(st.ppid);
+    l.cpuTicks = st.utime + st.stime;
+}
+
 // Kept stat files sit at this number and above, out of the way of code that can only handle
 // descriptors below 1024 (select).
 constexpr int keptFdFloor = 1024;
@@ -372,8 +385,7 @@ std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
     Lasting l;
     l.startTicks = st.startTicks;
     l.kernelName = st.name;
-    l.ppid = static_cast<qint32>(st.ppid);
-    l.cpuTicks = st.utime + st.stime;
+    takeStat(l, st);
     QByteArray cmdline;
     bool haveCmdline = false;
     QByteArray comm;
@@ -597,10 +609,8 @@ void refreshRemembered(int rootFd, QList<ProcEntry>& list, const QList<qsizetype
         char path[32];
         std::snprintf(path, sizeof path, "%d/stat", e.pid);
         const std::optional<StatFields> st = readStat(rootFd, path);
-        if (st && st->state != 'Z' && st->state != 'X' && st->startTicks == known->startTicks &&
-            st->name == known->kernelName) {
-            known->ppid = static_cast<qint32>(st->ppid);
-            known->cpuTicks = st->utime + st->stime;
+        if (isStillKnown(st, *known)) {
+            takeStat(*known, *st);
             e.ppid = known->ppid;
             e.cpuSec = static_cast<double>(known->cpuTicks) / clockTicks();
             return;
@@ -764,13 +774,10 @@ QList<ProcEntry> listProcesses(bool withFootprints, CpuTimeRule cpuTimeRule) {
                     st = readStat(rootFd, path);
                 }
                 if (!st && known->keptFd < 0) continue; // ended
-                // A process that has ended but is not yet reaped (a zombie) has given up its
-                // executable: it is read afresh, as the list always showed it.
-                const bool ending = st && (st->state == 'Z' || st->state == 'X');
-                if (st && !ending && st->startTicks == known->startTicks && st->name == known->kernelName) {
+                // A process that has ended but is not yet reaped (a zombie) is read afresh.
+                if (isStillKnown(st, *known)) {
                     known->listing = listing;
-                    known->ppid = static_cast<qint32>(st->ppid);
-                    known->cpuTicks = st->utime + st->stime;
+                    takeStat(*known, *st);
                     if (known->kernelThread) continue;
                     ProcEntry e = entryFrom(*pid, known->ppid, known->cpuTicks, known->startTicks,
                                             st->rssPages, *uptime);
