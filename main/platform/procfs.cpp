@@ -378,9 +378,8 @@ void applyStatm(ProcEntry& e, const std::optional<Statm>& m) {
     e.privateKB = std::max<qint64>(0, m->resident - m->shared) * pageKB();
 }
 
-// The executable path, the systemd unit of its app and, for the programs whose arguments the
-// rules read, the command line of the process whose /proc directory is pidFd. Absent when the
-// process ended while it was read.
+// The executable path and, for the programs whose arguments the rules read, the command line of
+// the process whose /proc directory is pidFd. Absent when the process ended while it was read.
 std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
     Lasting l;
     l.startTicks = st.startTicks;
@@ -420,16 +419,18 @@ std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
         if (!haveCmdline) haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
         if (haveCmdline) l.args = argsFromCmdline(cmdline);
     }
+    return l;
+}
 
+// The systemd unit of the app of the process whose /proc directory is pidFd; empty when none.
+QString readAppUnit(int pidFd) {
     // One short read: a cgroup path is a few hundred bytes. A cut-off last line is not used.
     char cgroup[4096];
     const ssize_t n = readSmall(pidFd, "cgroup", cgroup, sizeof cgroup);
-    if (n > 0) {
-        QByteArrayView text(cgroup, n);
-        if (size_t(n) == sizeof cgroup) text = text.first(std::max<qsizetype>(0, text.lastIndexOf('\n')));
-        l.appUnit = appUnitFromCgroup(text);
-    }
-    return l;
+    if (n <= 0) return {};
+    QByteArrayView text(cgroup, n);
+    if (size_t(n) == sizeof cgroup) text = text.first(std::max<qsizetype>(0, text.lastIndexOf('\n')));
+    return appUnitFromCgroup(text);
 }
 
 // The facts a process keeps while it lives, given to its entry.
@@ -443,7 +444,8 @@ void fillLasting(ProcEntry& e, const Lasting& l) {
 // Reads one process below the /proc directory rootFd from scratch, its files read relative to its
 // own directory so that they all come from the same process. Absent when it is gone (or, with
 // skipKernelThreads, when it is a kernel thread).
-// cache: where its statm (or stat) file may be kept open (the listing), or null (a one-off read).
+// cache: where its statm (or stat) file may be kept open (the listing), or null (a one-off read,
+// which needs neither its app's unit nor its memory figures and reads neither).
 std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid, double uptime,
                                                          bool skipKernelThreads, LastingCache* cache) {
     char path[32];
@@ -467,11 +469,12 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
             l->kernelThread = true;
         } else {
             l = readLasting(pidFd, *st);
+            if (l && cache) l->appUnit = readAppUnit(pidFd);
             // The stat file belongs to the process's user (to root for a non-dumpable one). A
             // kernel thread left out needs no owner: as root's, it would cost a status read.
             struct stat owner {};
             if (l && ::fstat(statFd.get(), &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
-            if (l) statmFd.reset(::openat(pidFd, "statm", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            if (l && cache) statmFd.reset(::openat(pidFd, "statm", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             char statm[statmBytes];
             const ssize_t n = statmFd.valid() ? reread(statmFd.get(), statm, sizeof statm) : -1;
             mem = n > 0 ? parseStatm(statm, size_t(n)) : std::nullopt;
