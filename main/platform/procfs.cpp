@@ -239,6 +239,19 @@ struct Lasting {
     qint64 listing = 0;
 };
 
+// Whether a fresh read of a known process's stat file shows it still running, as the program it
+// was: a zombie has given up its executable and is read afresh, as the list always showed it.
+bool isStillKnown(const std::optional<StatFields>& st, const Lasting& known) {
+    return st && st->state != 'Z' && st->state != 'X' && st->startTicks == known.startTicks &&
+           st->name == known.kernelName;
+}
+
+// Takes what can change from a read of the process's stat file.
+void takeStat(Lasting& l, const StatFields& st) {
+    l.ppid = static_cast<qint32>(st.ppid);
+    l.cpuTicks = st.utime + st.stime;
+}
+
 // Kept stat files sit at this number and above, out of the way of code that can only handle
 // descriptors below 1024 (select).
 constexpr int keptFdFloor = 1024;
@@ -282,23 +295,16 @@ struct LastingCache {
             release(l);
         byPid.clear();
     }
-    // Forgets a process that has ended, or that another has taken the pid of.
-    void forget(QHash<qint32, Lasting>::iterator it, QSet<qint32>& ended) {
+    // Forgets a process that has ended, or that another has taken the pid of; the entry after it.
+    QHash<qint32, Lasting>::iterator forget(QHash<qint32, Lasting>::iterator it, QSet<qint32>& ended) {
         ended.insert(it.key());
         release(*it);
-        byPid.erase(it);
+        return byPid.erase(it);
     }
     // Forgets the processes that the given listing did not see: they have ended.
     void dropUnseen(qint64 listing, QSet<qint32>& ended) {
-        for (auto it = byPid.begin(); it != byPid.end();) {
-            if (it->listing == listing) {
-                ++it;
-                continue;
-            }
-            ended.insert(it.key());
-            release(*it);
-            it = byPid.erase(it);
-        }
+        for (auto it = byPid.begin(); it != byPid.end();)
+            it = it->listing == listing ? std::next(it) : forget(it, ended);
     }
 };
 
@@ -372,15 +378,13 @@ void applyStatm(ProcEntry& e, const std::optional<Statm>& m) {
     e.privateKB = std::max<qint64>(0, m->resident - m->shared) * pageKB();
 }
 
-// The executable path, the systemd unit of its app and, for the programs whose arguments the
-// rules read, the command line of the process whose /proc directory is pidFd. Absent when the
-// process ended while it was read.
+// The executable path and, for the programs whose arguments the rules read, the command line of
+// the process whose /proc directory is pidFd. Absent when the process ended while it was read.
 std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
     Lasting l;
     l.startTicks = st.startTicks;
     l.kernelName = st.name;
-    l.ppid = static_cast<qint32>(st.ppid);
-    l.cpuTicks = st.utime + st.stime;
+    takeStat(l, st);
     QByteArray cmdline;
     bool haveCmdline = false;
     QByteArray comm;
@@ -415,16 +419,18 @@ std::optional<Lasting> readLasting(int pidFd, const StatFields& st) {
         if (!haveCmdline) haveCmdline = readFileAt(pidFd, "cmdline", cmdline);
         if (haveCmdline) l.args = argsFromCmdline(cmdline);
     }
+    return l;
+}
 
+// The systemd unit of the app of the process whose /proc directory is pidFd; empty when none.
+QString readAppUnit(int pidFd) {
     // One short read: a cgroup path is a few hundred bytes. A cut-off last line is not used.
     char cgroup[4096];
     const ssize_t n = readSmall(pidFd, "cgroup", cgroup, sizeof cgroup);
-    if (n > 0) {
-        QByteArrayView text(cgroup, n);
-        if (size_t(n) == sizeof cgroup) text = text.first(std::max<qsizetype>(0, text.lastIndexOf('\n')));
-        l.appUnit = appUnitFromCgroup(text);
-    }
-    return l;
+    if (n <= 0) return {};
+    QByteArrayView text(cgroup, n);
+    if (size_t(n) == sizeof cgroup) text = text.first(std::max<qsizetype>(0, text.lastIndexOf('\n')));
+    return appUnitFromCgroup(text);
 }
 
 // The facts a process keeps while it lives, given to its entry.
@@ -438,7 +444,8 @@ void fillLasting(ProcEntry& e, const Lasting& l) {
 // Reads one process below the /proc directory rootFd from scratch, its files read relative to its
 // own directory so that they all come from the same process. Absent when it is gone (or, with
 // skipKernelThreads, when it is a kernel thread).
-// cache: where its statm (or stat) file may be kept open (the listing), or null (a one-off read).
+// cache: where its statm (or stat) file may be kept open (the listing), or null (a one-off read,
+// which needs neither its app's unit nor its memory figures and reads neither).
 std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid, double uptime,
                                                          bool skipKernelThreads, LastingCache* cache) {
     char path[32];
@@ -462,11 +469,12 @@ std::optional<std::pair<ProcEntry, Lasting>> readProcess(int rootFd, qint32 pid,
             l->kernelThread = true;
         } else {
             l = readLasting(pidFd, *st);
+            if (l && cache) l->appUnit = readAppUnit(pidFd);
             // The stat file belongs to the process's user (to root for a non-dumpable one). A
             // kernel thread left out needs no owner: as root's, it would cost a status read.
             struct stat owner {};
             if (l && ::fstat(statFd.get(), &owner) == 0) l->uid = ownerUid(pidFd, owner.st_uid);
-            if (l) statmFd.reset(::openat(pidFd, "statm", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            if (l && cache) statmFd.reset(::openat(pidFd, "statm", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             char statm[statmBytes];
             const ssize_t n = statmFd.valid() ? reread(statmFd.get(), statm, sizeof statm) : -1;
             mem = n > 0 ? parseStatm(statm, size_t(n)) : std::nullopt;
@@ -604,10 +612,8 @@ void refreshRemembered(int rootFd, QList<ProcEntry>& list, const QList<qsizetype
         char path[32];
         std::snprintf(path, sizeof path, "%d/stat", e.pid);
         const std::optional<StatFields> st = readStat(rootFd, path);
-        if (st && st->state != 'Z' && st->state != 'X' && st->startTicks == known->startTicks &&
-            st->name == known->kernelName) {
-            known->ppid = static_cast<qint32>(st->ppid);
-            known->cpuTicks = st->utime + st->stime;
+        if (isStillKnown(st, *known)) {
+            takeStat(*known, *st);
             e.ppid = known->ppid;
             e.cpuSec = static_cast<double>(known->cpuTicks) / clockTicks();
             return;
@@ -771,13 +777,10 @@ QList<ProcEntry> listProcesses(bool withFootprints, CpuTimeRule cpuTimeRule) {
                     st = readStat(rootFd, path);
                 }
                 if (!st && known->keptFd < 0) continue; // ended
-                // A process that has ended but is not yet reaped (a zombie) has given up its
-                // executable: it is read afresh, as the list always showed it.
-                const bool ending = st && (st->state == 'Z' || st->state == 'X');
-                if (st && !ending && st->startTicks == known->startTicks && st->name == known->kernelName) {
+                // A process that has ended but is not yet reaped (a zombie) is read afresh.
+                if (isStillKnown(st, *known)) {
                     known->listing = listing;
-                    known->ppid = static_cast<qint32>(st->ppid);
-                    known->cpuTicks = st->utime + st->stime;
+                    takeStat(*known, *st);
                     if (known->kernelThread) continue;
                     ProcEntry e = entryFrom(*pid, known->ppid, known->cpuTicks, known->startTicks,
                                             st->rssPages, *uptime);
