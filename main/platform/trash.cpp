@@ -2,6 +2,7 @@
 
 #include "platform/ownfiles.h"
 #include "platform/readfile.h"
+#include "platform/userdirs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -138,17 +139,8 @@ std::optional<Target> topdirTarget(const QString& topdir, QString* reason) {
 }
 
 QString dataHome() {
-    const QString home = trashHome();
-    // $XDG_DATA_HOME belongs to the user whose home it is; a home given for another purpose
-    // (a fresh home of its own) keeps its own data folder.
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (xdg.startsWith(QLatin1Char('/')) && home == QDir::homePath()) {
-        QString clean = xdg;
-        while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
-            clean.chop(1);
-        return clean;
-    }
-    return home + QStringLiteral("/.local/share");
+    // A home given for another purpose (a fresh home of its own) keeps its own data folder.
+    return xdgHomeFolder("XDG_DATA_HOME", trashHome(), ".local/share");
 }
 
 QString recordFile() {

@@ -110,8 +110,12 @@ QString downloadsFolder(const QString& home) {
     return home + QStringLiteral("/Downloads");
 }
 
+QString xdgHomeFolder(const char* variable, const QString& home, const char* fallback) {
+    return clean(xdgFolder(variable, home, fallback));
+}
+
 QString cacheFolder(const QString& home) {
-    const QString path = clean(xdgFolder("XDG_CACHE_HOME", home, ".cache"));
+    const QString path = xdgHomeFolder("XDG_CACHE_HOME", home, ".cache");
     // Pointed at the home itself, every file there would read as a cache.
     if (path == clean(home) || path == QLatin1String("/")) return home + QStringLiteral("/.cache");
     return path;

@@ -16,6 +16,10 @@ QStringList personalFolders(const QString& home);
 // The Downloads folder: XDG_DOWNLOAD_DIR, else home/Downloads.
 QString downloadsFolder(const QString& home);
 
+// $XDG_<...>_HOME named by variable when it is absolute and home is the user's own (another home
+// keeps its own folder), else home/fallback; without trailing slashes.
+QString xdgHomeFolder(const char* variable, const QString& home, const char* fallback);
+
 // The folder apps keep their caches in, the Mac's ~/Library/Caches: $XDG_CACHE_HOME when it is
 // absolute and home is the user's own, else home/.cache.
 QString cacheFolder(const QString& home);
