@@ -501,16 +501,9 @@ void nodeModules(Scan& s) {
 
 void downloads(Scan& s) {
     const QString dir = platform::downloadsFolder(home);
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
-    if (!d) return;
-    QStringList names;
-    while (const dirent* e = ::readdir(d)) {
-        if (isNameable(e->d_name)) names.append(QFile::decodeName(e->d_name));
-    }
-    ::closedir(d);
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("_sv"))) continue;
-        const QString path = dir + QLatin1Char('/') + name;
+    for (const QString& path : listChildren(dir)) {
+        const QString name = path.mid(dir.size() + 1);
+        if (name.startsWith(QLatin1String("_sv"))) continue;
         struct stat st;
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const double size = static_cast<double>(st.st_size);
