@@ -232,12 +232,19 @@ bool staysInHome(const QString& path, const QString& resolved, const QString& ho
            (isInside(resolved, homeDir) || isInside(resolved, realHomeOf(homeDir)));
 }
 
+const QList<ModelFolder>& modelFolderTable() {
+    static const QList<ModelFolder> table = {
+        {QStringLiteral("Ollama 모델"), QStringLiteral("/.ollama/models")},
+        {QStringLiteral("허깅페이스 모델"), QStringLiteral("/.cache/huggingface/hub")},
+        {QStringLiteral("LM Studio 모델"), QStringLiteral("/.lmstudio/models")},
+        {QStringLiteral("LM Studio 모델(옛 위치)"), QStringLiteral("/.cache/lm-studio/models")},
+    };
+    return table;
+}
+
 bool isModelFolder(const QString& path) {
-    static const QLatin1String folders[] = {
-        QLatin1String("/.ollama/models"), QLatin1String("/.cache/huggingface/hub"),
-        QLatin1String("/.lmstudio/models"), QLatin1String("/.cache/lm-studio/models")};
-    for (const QLatin1String& folder : folders) {
-        if (path.endsWith(folder)) return true;
+    for (const ModelFolder& row : modelFolderTable()) {
+        if (path.endsWith(row.folder)) return true;
     }
     return false;
 }

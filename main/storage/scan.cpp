@@ -348,10 +348,16 @@ void appCaches(Scan& s) {
         roots.remove(QStringLiteral("Google"));
         return roots;
     }();
-    // The downloaded AI models there are the AI models' category, never a cache.
-    static const QSet<QString> linuxSkipped =
-        browserRoots(&BrowserCache::linuxCacheFolder) +
-        QSet<QString>{QStringLiteral("huggingface"), QStringLiteral("lm-studio")};
+    // The model folders kept in the cache folder are the AI models' category, never a cache.
+    static const QSet<QString> linuxSkipped = [] {
+        QSet<QString> roots = browserRoots(&BrowserCache::linuxCacheFolder);
+        const QString cache = QStringLiteral("/.cache/");
+        for (const ModelFolder& row : modelFolderTable()) {
+            if (row.folder.startsWith(cache))
+                roots.insert(row.folder.mid(cache.size()).section(QLatin1Char('/'), 0, 0));
+        }
+        return roots;
+    }();
     appCachesIn(s, home + QStringLiteral("/Library/Caches"), macSkipped);
     appCachesIn(s, platform::cacheFolder(home), linuxSkipped);
 }
@@ -520,13 +526,7 @@ void downloads(Scan& s) {
 }
 
 void aiModels(Scan& s) {
-    static const QList<QPair<QString, QString>> rows = {
-        {QStringLiteral("Ollama 모델"), QStringLiteral("/.ollama/models")},
-        {QStringLiteral("허깅페이스 모델"), QStringLiteral("/.cache/huggingface/hub")},
-        {QStringLiteral("LM Studio 모델"), QStringLiteral("/.lmstudio/models")},
-        {QStringLiteral("LM Studio 모델(옛 위치)"), QStringLiteral("/.cache/lm-studio/models")},
-    };
-    for (const auto& [title, folder] : rows) {
+    for (const auto& [title, folder] : modelFolderTable()) {
         const QString path = home + folder;
         if (!existsAt(path)) continue;
         QString shown = path;

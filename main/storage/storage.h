@@ -53,6 +53,11 @@ bool isProtectedTarget(const QString& path, const QString& homeDir);
 // home itself may be reached through a link).
 bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir);
 // The model folders the AI tools download into: large, slow to fetch again, only ever shown.
+struct ModelFolder {
+    QString title;
+    QString folder; // under the home folder, with its leading slash
+};
+const QList<ModelFolder>& modelFolderTable();
 bool isModelFolder(const QString& path);
 
 // Whether an item may go to the Trash now. The one rule of the Storage page, the command line
