@@ -110,37 +110,47 @@ const QList<BrowserCache>& browserCacheTable() {
          QStringLiteral("Google Chrome"),
          QStringLiteral("google-chrome"),
          {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-beta"),
-          QStringLiteral("google-chrome-unstable"), QStringLiteral("com.google.Chrome")}},
+          QStringLiteral("google-chrome-unstable"), QStringLiteral("com.google.Chrome")},
+         {QStringLiteral("chrome"), QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
+          QStringLiteral("google-chrome-beta"), QStringLiteral("google-chrome-unstable")}},
         {QStringLiteral("Firefox"),
          QStringLiteral("Firefox"),
          QStringLiteral("Firefox"),
          QStringLiteral("mozilla/firefox"),
          {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox"),
-          QStringLiteral("firefox_firefox")}},
+          QStringLiteral("firefox_firefox")},
+         {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("firefox-bin"),
+          QStringLiteral("firefox.real")}},
         {QStringLiteral("Microsoft Edge"),
          QStringLiteral("Microsoft Edge"),
          QStringLiteral("Microsoft Edge"),
          QStringLiteral("microsoft-edge"),
          {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-beta"),
-          QStringLiteral("microsoft-edge-dev"), QStringLiteral("com.microsoft.Edge")}},
+          QStringLiteral("microsoft-edge-dev"), QStringLiteral("com.microsoft.Edge")},
+         {QStringLiteral("msedge"), QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable"),
+          QStringLiteral("microsoft-edge-beta"), QStringLiteral("microsoft-edge-dev")}},
         {QStringLiteral("Brave"),
          QStringLiteral("BraveSoftware"),
          QStringLiteral("Brave Browser"),
          QStringLiteral("BraveSoftware/Brave-Browser"),
          {QStringLiteral("brave-browser"), QStringLiteral("brave-browser-beta"),
           QStringLiteral("brave-browser-nightly"), QStringLiteral("com.brave.Browser"),
-          QStringLiteral("brave_brave")}},
+          QStringLiteral("brave_brave")},
+         {QStringLiteral("brave"), QStringLiteral("brave-browser"), QStringLiteral("brave-browser-stable"),
+          QStringLiteral("brave-browser-beta"), QStringLiteral("brave-browser-nightly")}},
         {QStringLiteral("Arc"),
          QStringLiteral("company.thebrowser.Browser"),
          QStringLiteral("Arc"),
          QString(),
-         {}},
+         {},
+         {QStringLiteral("Arc")}},
         {QStringLiteral("Chromium"),
          QString(),
          QStringLiteral("Chromium"),
          QStringLiteral("chromium"),
          {QStringLiteral("chromium"), QStringLiteral("chromium-browser"),
-          QStringLiteral("org.chromium.Chromium"), QStringLiteral("chromium_chromium")}},
+          QStringLiteral("org.chromium.Chromium"), QStringLiteral("chromium_chromium")},
+         {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}},
     };
     return table;
 }
@@ -149,32 +159,7 @@ bool isAppNotRunning(const QString& app, const QString& psText) {
     return !psText.contains(QLatin1Char('/') + app + QLatin1String(".app/"));
 }
 
-const QStringList& browserExecutableNames(const QString& app) {
-    // The names the browsers' Linux builds (distribution packages, vendor packages, Flatpak and
-    // Snap builds) run their processes under.
-    static const QHash<QString, QStringList> names = {
-        {QStringLiteral("Google Chrome"),
-         {QStringLiteral("chrome"), QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
-          QStringLiteral("google-chrome-beta"), QStringLiteral("google-chrome-unstable")}},
-        {QStringLiteral("Firefox"),
-         {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("firefox-bin"),
-          QStringLiteral("firefox.real")}},
-        {QStringLiteral("Microsoft Edge"),
-         {QStringLiteral("msedge"), QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable"),
-          QStringLiteral("microsoft-edge-beta"), QStringLiteral("microsoft-edge-dev")}},
-        {QStringLiteral("Brave Browser"),
-         {QStringLiteral("brave"), QStringLiteral("brave-browser"), QStringLiteral("brave-browser-stable"),
-          QStringLiteral("brave-browser-beta"), QStringLiteral("brave-browser-nightly")}},
-        {QStringLiteral("Arc"), {QStringLiteral("Arc")}},
-        {QStringLiteral("Chromium"), {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}},
-    };
-    static const QStringList none;
-    const auto it = names.constFind(app);
-    return it == names.constEnd() ? none : *it;
-}
-
 bool isBrowserRunning(const BrowserCache& browser, const QStringList& executables) {
-    const QStringList& names = browserExecutableNames(browser.appName);
     for (const QString& exe : executables) {
         // The installed app the program belongs to decides: Flatpak's Chromium runs a "chrome"
         // that is not Google's.
@@ -184,7 +169,7 @@ bool isBrowserRunning(const BrowserCache& browser, const QStringList& executable
                 return true;
             continue;
         }
-        if (names.contains(lastPathComponent(exe))) return true;
+        if (browser.executableNames.contains(lastPathComponent(exe))) return true;
     }
     return false;
 }

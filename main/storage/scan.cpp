@@ -307,13 +307,15 @@ QSet<QString> browserRoots(QString BrowserCache::*folder) {
 void browserCaches(Scan& s) {
     const QString linuxCaches = platform::cacheFolder(home);
     for (const BrowserCache& row : browserCacheTable()) {
+        std::optional<bool> closedNow;
         for (const QString& path :
              {row.cacheFolder.isEmpty() ? QString()
                                         : home + QStringLiteral("/Library/Caches/") + row.cacheFolder,
               row.linuxCacheFolder.isEmpty() ? QString()
                                              : linuxCaches + QLatin1Char('/') + row.linuxCacheFolder}) {
             if (path.isEmpty() || !existsAt(path)) continue;
-            const bool closed = !isBrowserRunning(row, s.runningExes());
+            if (!closedNow) closedNow = !isBrowserRunning(row, s.runningExes());
+            const bool closed = *closedNow;
             s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now),
                   true, closed,
                   closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")

@@ -26,6 +26,9 @@ struct BrowserCache {
     QString appName;          // the Mac's bundle name
     QString linuxCacheFolder; // under the Linux cache folder ($XDG_CACHE_HOME); empty for none
     QStringList desktopIds;   // the desktop entries its Linux builds install (package, Flatpak, Snap)
+    // The executable names (last path component) its Linux builds (distribution and vendor
+    // packages, Flatpak and Snap builds) run their processes under, outside an app bundle.
+    QStringList executableNames;
 };
 // The five browsers of the Mac, then those only Linux has.
 const QList<BrowserCache>& browserCacheTable();
@@ -36,8 +39,6 @@ bool isAppNotRunning(const QString& app, const QString& psText);
 // to (its desktop entry's id or name), or, for a program no desktop entry names, by the
 // executable names the browser's Linux builds run under.
 bool isBrowserRunning(const BrowserCache& browser, const QStringList& executables);
-// The executable names (last path component) a browser runs under outside an app bundle.
-const QStringList& browserExecutableNames(const QString& app);
 
 bool isOldInstaller(const QString& fileName, double bytes, double mtime, double now);
 
