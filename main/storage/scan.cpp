@@ -578,10 +578,10 @@ QList<StorageItem> finalPass(const Scan& s) {
     QSet<QString> seen;
     for (StorageItem item : s.items) {
         if (item.isFilePath()) {
-            if (isProtectedTarget(item.path, home)) continue;
             // What the move checks the path against later, and a folder reached twice through
             // links counts once.
             item.realPath = resolvedPath(item.path);
+            if (isProtectedTarget(item.path, item.realPath, home)) continue;
             if (!item.realPath.isEmpty()) {
                 if (seen.contains(item.realPath)) continue;
                 seen.insert(item.realPath);

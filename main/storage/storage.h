@@ -50,9 +50,8 @@ QString resolvedPath(const QString& path);
 // isProtectedPath of the path as written and of the path the links lead to, so an item reached
 // through a link into a protected folder is protected too.
 bool isProtectedTarget(const QString& path, const QString& homeDir);
-// Whether path lies inside the home folder and resolved, where its links lead, does too (the
-// home itself may be reached through a link).
-bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir);
+// The same for a path already resolved (resolvedPath of path).
+bool isProtectedTarget(const QString& path, const QString& resolved, const QString& homeDir);
 // The model folders the AI tools download into: large, slow to fetch again, only ever shown.
 struct ModelFolder {
     QString title;
