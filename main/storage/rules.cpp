@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace kv {
@@ -110,37 +111,47 @@ const QList<BrowserCache>& browserCacheTable() {
          QStringLiteral("Google Chrome"),
          QStringLiteral("google-chrome"),
          {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-beta"),
-          QStringLiteral("google-chrome-unstable"), QStringLiteral("com.google.Chrome")}},
+          QStringLiteral("google-chrome-unstable"), QStringLiteral("com.google.Chrome")},
+         {QStringLiteral("chrome"), QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
+          QStringLiteral("google-chrome-beta"), QStringLiteral("google-chrome-unstable")}},
         {QStringLiteral("Firefox"),
          QStringLiteral("Firefox"),
          QStringLiteral("Firefox"),
          QStringLiteral("mozilla/firefox"),
          {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox"),
-          QStringLiteral("firefox_firefox")}},
+          QStringLiteral("firefox_firefox")},
+         {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("firefox-bin"),
+          QStringLiteral("firefox.real")}},
         {QStringLiteral("Microsoft Edge"),
          QStringLiteral("Microsoft Edge"),
          QStringLiteral("Microsoft Edge"),
          QStringLiteral("microsoft-edge"),
          {QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-beta"),
-          QStringLiteral("microsoft-edge-dev"), QStringLiteral("com.microsoft.Edge")}},
+          QStringLiteral("microsoft-edge-dev"), QStringLiteral("com.microsoft.Edge")},
+         {QStringLiteral("msedge"), QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable"),
+          QStringLiteral("microsoft-edge-beta"), QStringLiteral("microsoft-edge-dev")}},
         {QStringLiteral("Brave"),
          QStringLiteral("BraveSoftware"),
          QStringLiteral("Brave Browser"),
          QStringLiteral("BraveSoftware/Brave-Browser"),
          {QStringLiteral("brave-browser"), QStringLiteral("brave-browser-beta"),
           QStringLiteral("brave-browser-nightly"), QStringLiteral("com.brave.Browser"),
-          QStringLiteral("brave_brave")}},
+          QStringLiteral("brave_brave")},
+         {QStringLiteral("brave"), QStringLiteral("brave-browser"), QStringLiteral("brave-browser-stable"),
+          QStringLiteral("brave-browser-beta"), QStringLiteral("brave-browser-nightly")}},
         {QStringLiteral("Arc"),
          QStringLiteral("company.thebrowser.Browser"),
          QStringLiteral("Arc"),
          QString(),
-         {}},
+         {},
+         {QStringLiteral("Arc")}},
         {QStringLiteral("Chromium"),
          QString(),
          QStringLiteral("Chromium"),
          QStringLiteral("chromium"),
          {QStringLiteral("chromium"), QStringLiteral("chromium-browser"),
-          QStringLiteral("org.chromium.Chromium"), QStringLiteral("chromium_chromium")}},
+          QStringLiteral("org.chromium.Chromium"), QStringLiteral("chromium_chromium")},
+         {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}},
     };
     return table;
 }
@@ -149,32 +160,7 @@ bool isAppNotRunning(const QString& app, const QString& psText) {
     return !psText.contains(QLatin1Char('/') + app + QLatin1String(".app/"));
 }
 
-const QStringList& browserExecutableNames(const QString& app) {
-    // The names the browsers' Linux builds (distribution packages, vendor packages, Flatpak and
-    // Snap builds) run their processes under.
-    static const QHash<QString, QStringList> names = {
-        {QStringLiteral("Google Chrome"),
-         {QStringLiteral("chrome"), QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
-          QStringLiteral("google-chrome-beta"), QStringLiteral("google-chrome-unstable")}},
-        {QStringLiteral("Firefox"),
-         {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("firefox-bin"),
-          QStringLiteral("firefox.real")}},
-        {QStringLiteral("Microsoft Edge"),
-         {QStringLiteral("msedge"), QStringLiteral("microsoft-edge"), QStringLiteral("microsoft-edge-stable"),
-          QStringLiteral("microsoft-edge-beta"), QStringLiteral("microsoft-edge-dev")}},
-        {QStringLiteral("Brave Browser"),
-         {QStringLiteral("brave"), QStringLiteral("brave-browser"), QStringLiteral("brave-browser-stable"),
-          QStringLiteral("brave-browser-beta"), QStringLiteral("brave-browser-nightly")}},
-        {QStringLiteral("Arc"), {QStringLiteral("Arc")}},
-        {QStringLiteral("Chromium"), {QStringLiteral("chromium"), QStringLiteral("chromium-browser")}},
-    };
-    static const QStringList none;
-    const auto it = names.constFind(app);
-    return it == names.constEnd() ? none : *it;
-}
-
 bool isBrowserRunning(const BrowserCache& browser, const QStringList& executables) {
-    const QStringList& names = browserExecutableNames(browser.appName);
     for (const QString& exe : executables) {
         // The installed app the program belongs to decides: Flatpak's Chromium runs a "chrome"
         // that is not Google's.
@@ -184,7 +170,7 @@ bool isBrowserRunning(const BrowserCache& browser, const QStringList& executable
                 return true;
             continue;
         }
-        if (names.contains(lastPathComponent(exe))) return true;
+        if (browser.executableNames.contains(lastPathComponent(exe))) return true;
     }
     return false;
 }
@@ -208,36 +194,68 @@ QString resolvedPath(const QString& path) {
 }
 
 namespace {
-QString realHomeOf(const QString& homeDir) {
-    const QString real = resolvedPath(homeDir);
-    return real == homeDir ? QString() : real;
-}
 bool isInside(const QString& path, const QString& folder) {
     return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+
+// The home folder's real path where it is reached through a link, empty where it is not; looked
+// up once, when a check first needs it.
+class RealHome {
+public:
+    explicit RealHome(const QString& homeDir) : homeDir_(homeDir) {}
+    const QString& operator()() {
+        if (!value_) {
+            const QString real = resolvedPath(homeDir_);
+            value_ = real == homeDir_ ? QString() : real;
+        }
+        return *value_;
+    }
+
+private:
+    const QString& homeDir_;
+    std::optional<QString> value_;
+};
+
+// isProtectedPath of where the path's links lead, the path as written being checked already.
+bool leadsIntoProtected(const QString& path, const QString& resolved, const QString& homeDir,
+                        RealHome& realHome) {
+    if (resolved.isEmpty() || resolved == path) return false;
+    if (isProtectedPath(resolved, homeDir)) return true;
+    // The home folder may itself be reached through a link.
+    return !realHome().isEmpty() && isProtectedPath(resolved, realHome());
+}
+
+// Whether path lies inside the home folder and resolved, where its links lead, does too.
+bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir, RealHome& realHome) {
+    return isInside(path, homeDir) && (isInside(resolved, homeDir) || isInside(resolved, realHome()));
 }
 } // namespace
 
 bool isProtectedTarget(const QString& path, const QString& homeDir) {
     if (isProtectedPath(path, homeDir)) return true;
-    const QString resolved = resolvedPath(path);
-    if (resolved.isEmpty() || resolved == path) return false;
-    if (isProtectedPath(resolved, homeDir)) return true;
-    // The home folder may itself be reached through a link.
-    const QString realHome = realHomeOf(homeDir);
-    return !realHome.isEmpty() && isProtectedPath(resolved, realHome);
+    RealHome realHome(homeDir);
+    return leadsIntoProtected(path, resolvedPath(path), homeDir, realHome);
 }
 
-bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir) {
-    return isInside(path, homeDir) &&
-           (isInside(resolved, homeDir) || isInside(resolved, realHomeOf(homeDir)));
+bool isProtectedTarget(const QString& path, const QString& resolved, const QString& homeDir) {
+    if (isProtectedPath(path, homeDir)) return true;
+    RealHome realHome(homeDir);
+    return leadsIntoProtected(path, resolved, homeDir, realHome);
+}
+
+const QList<ModelFolder>& modelFolderTable() {
+    static const QList<ModelFolder> table = {
+        {QStringLiteral("Ollama 모델"), QStringLiteral("/.ollama/models")},
+        {QStringLiteral("허깅페이스 모델"), QStringLiteral("/.cache/huggingface/hub")},
+        {QStringLiteral("LM Studio 모델"), QStringLiteral("/.lmstudio/models")},
+        {QStringLiteral("LM Studio 모델(옛 위치)"), QStringLiteral("/.cache/lm-studio/models")},
+    };
+    return table;
 }
 
 bool isModelFolder(const QString& path) {
-    static const QLatin1String folders[] = {
-        QLatin1String("/.ollama/models"), QLatin1String("/.cache/huggingface/hub"),
-        QLatin1String("/.lmstudio/models"), QLatin1String("/.cache/lm-studio/models")};
-    for (const QLatin1String& folder : folders) {
-        if (path.endsWith(folder)) return true;
+    for (const ModelFolder& row : modelFolderTable()) {
+        if (path.endsWith(row.folder)) return true;
     }
     return false;
 }
@@ -249,7 +267,9 @@ TrashCheck trashCheck(const StorageItem& item, const QString& homeDir) {
     // A folder on the way swapped for a link since the scan would take something never scanned.
     const QString resolved = resolvedPath(item.path);
     if (resolved != item.realPath) return TrashCheck::changed;
-    if (!staysInHome(item.path, resolved, homeDir) || isProtectedTarget(item.path, homeDir))
+    RealHome realHome(homeDir);
+    if (!staysInHome(item.path, resolved, homeDir, realHome) ||
+        leadsIntoProtected(item.path, resolved, homeDir, realHome))
         return TrashCheck::refused;
     return TrashCheck::allowed;
 }

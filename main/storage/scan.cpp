@@ -307,13 +307,15 @@ QSet<QString> browserRoots(QString BrowserCache::*folder) {
 void browserCaches(Scan& s) {
     const QString linuxCaches = platform::cacheFolder(home);
     for (const BrowserCache& row : browserCacheTable()) {
+        std::optional<bool> closedNow;
         for (const QString& path :
              {row.cacheFolder.isEmpty() ? QString()
                                         : home + QStringLiteral("/Library/Caches/") + row.cacheFolder,
               row.linuxCacheFolder.isEmpty() ? QString()
                                              : linuxCaches + QLatin1Char('/') + row.linuxCacheFolder}) {
             if (path.isEmpty() || !existsAt(path)) continue;
-            const bool closed = !isBrowserRunning(row, s.runningExes());
+            if (!closedNow) closedNow = !isBrowserRunning(row, s.runningExes());
+            const bool closed = *closedNow;
             s.add(catBrowser, QStringLiteral("브라우저 캐시 ") + row.title, path, usedAt(path, {}, s.now),
                   true, closed,
                   closed ? QStringLiteral("브라우저가 다시 만듦 — 꺼져 있어 기본 비움")
@@ -348,10 +350,16 @@ void appCaches(Scan& s) {
         roots.remove(QStringLiteral("Google"));
         return roots;
     }();
-    // The downloaded AI models there are the AI models' category, never a cache.
-    static const QSet<QString> linuxSkipped =
-        browserRoots(&BrowserCache::linuxCacheFolder) +
-        QSet<QString>{QStringLiteral("huggingface"), QStringLiteral("lm-studio")};
+    // The model folders kept in the cache folder are the AI models' category, never a cache.
+    static const QSet<QString> linuxSkipped = [] {
+        QSet<QString> roots = browserRoots(&BrowserCache::linuxCacheFolder);
+        const QString cache = QStringLiteral("/.cache/");
+        for (const ModelFolder& row : modelFolderTable()) {
+            if (row.folder.startsWith(cache))
+                roots.insert(row.folder.mid(cache.size()).section(QLatin1Char('/'), 0, 0));
+        }
+        return roots;
+    }();
     appCachesIn(s, home + QStringLiteral("/Library/Caches"), macSkipped);
     appCachesIn(s, platform::cacheFolder(home), linuxSkipped);
 }
@@ -501,16 +509,9 @@ void nodeModules(Scan& s) {
 
 void downloads(Scan& s) {
     const QString dir = platform::downloadsFolder(home);
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
-    if (!d) return;
-    QStringList names;
-    while (const dirent* e = ::readdir(d)) {
-        if (isNameable(e->d_name)) names.append(QFile::decodeName(e->d_name));
-    }
-    ::closedir(d);
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("_sv"))) continue;
-        const QString path = dir + QLatin1Char('/') + name;
+    for (const QString& path : listChildren(dir)) {
+        const QString name = path.mid(dir.size() + 1);
+        if (name.startsWith(QLatin1String("_sv"))) continue;
         struct stat st;
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const double size = static_cast<double>(st.st_size);
@@ -527,13 +528,7 @@ void downloads(Scan& s) {
 }
 
 void aiModels(Scan& s) {
-    static const QList<QPair<QString, QString>> rows = {
-        {QStringLiteral("Ollama 모델"), QStringLiteral("/.ollama/models")},
-        {QStringLiteral("허깅페이스 모델"), QStringLiteral("/.cache/huggingface/hub")},
-        {QStringLiteral("LM Studio 모델"), QStringLiteral("/.lmstudio/models")},
-        {QStringLiteral("LM Studio 모델(옛 위치)"), QStringLiteral("/.cache/lm-studio/models")},
-    };
-    for (const auto& [title, folder] : rows) {
+    for (const auto& [title, folder] : modelFolderTable()) {
         const QString path = home + folder;
         if (!existsAt(path)) continue;
         QString shown = path;
@@ -583,10 +578,10 @@ QList<StorageItem> finalPass(const Scan& s) {
     QSet<QString> seen;
     for (StorageItem item : s.items) {
         if (item.isFilePath()) {
-            if (isProtectedTarget(item.path, home)) continue;
             // What the move checks the path against later, and a folder reached twice through
             // links counts once.
             item.realPath = resolvedPath(item.path);
+            if (isProtectedTarget(item.path, item.realPath, home)) continue;
             if (!item.realPath.isEmpty()) {
                 if (seen.contains(item.realPath)) continue;
                 seen.insert(item.realPath);

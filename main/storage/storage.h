@@ -26,6 +26,9 @@ struct BrowserCache {
     QString appName;          // the Mac's bundle name
     QString linuxCacheFolder; // under the Linux cache folder ($XDG_CACHE_HOME); empty for none
     QStringList desktopIds;   // the desktop entries its Linux builds install (package, Flatpak, Snap)
+    // The executable names (last path component) its Linux builds (distribution and vendor
+    // packages, Flatpak and Snap builds) run their processes under, outside an app bundle.
+    QStringList executableNames;
 };
 // The five browsers of the Mac, then those only Linux has.
 const QList<BrowserCache>& browserCacheTable();
@@ -36,8 +39,6 @@ bool isAppNotRunning(const QString& app, const QString& psText);
 // to (its desktop entry's id or name), or, for a program no desktop entry names, by the
 // executable names the browser's Linux builds run under.
 bool isBrowserRunning(const BrowserCache& browser, const QStringList& executables);
-// The executable names (last path component) a browser runs under outside an app bundle.
-const QStringList& browserExecutableNames(const QString& app);
 
 bool isOldInstaller(const QString& fileName, double bytes, double mtime, double now);
 
@@ -49,10 +50,14 @@ QString resolvedPath(const QString& path);
 // isProtectedPath of the path as written and of the path the links lead to, so an item reached
 // through a link into a protected folder is protected too.
 bool isProtectedTarget(const QString& path, const QString& homeDir);
-// Whether path lies inside the home folder and resolved, where its links lead, does too (the
-// home itself may be reached through a link).
-bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir);
+// The same for a path already resolved (resolvedPath of path).
+bool isProtectedTarget(const QString& path, const QString& resolved, const QString& homeDir);
 // The model folders the AI tools download into: large, slow to fetch again, only ever shown.
+struct ModelFolder {
+    QString title;
+    QString folder; // under the home folder, with its leading slash
+};
+const QList<ModelFolder>& modelFolderTable();
 bool isModelFolder(const QString& path);
 
 // Whether an item may go to the Trash now. The one rule of the Storage page, the command line

@@ -290,6 +290,20 @@ private slots:
         QCOMPARE(kv::resolvedPath(home + "/Developer/proj/gone"), home + "/Documents/proj/gone");
         QVERIFY(kv::isProtectedTarget(home + "/Developer/proj/gone", home));
         QVERIFY(kv::resolvedPath(home + "/missing/deeper/x").isEmpty());
+        // Given the path already resolved, the answer is the same.
+        const QList<QPair<QString, QString>> cases = {
+            {home + "/Developer/proj/node_modules", home},
+            {home + "/Developer/docs", home},
+            {home + "/Developer/real/node_modules", home},
+            {linked + "/Developer/proj/node_modules", linked},
+            {linked + "/Developer/real/node_modules", linked},
+            {home + "/Developer/proj/gone", home},
+            {home + "/Documents", home},
+            {home + "/missing/deeper/x", home},
+        };
+        for (const auto& [path, homeDir] : cases)
+            QCOMPARE(kv::isProtectedTarget(path, kv::resolvedPath(path), homeDir),
+                     kv::isProtectedTarget(path, homeDir));
     }
 };
 
