@@ -198,49 +198,33 @@ bool isInside(const QString& path, const QString& folder) {
     return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
 }
 
-// The home folder's real path where it is reached through a link, empty where it is not; looked
-// up once, when a check first needs it.
-class RealHome {
-public:
-    explicit RealHome(const QString& homeDir) : homeDir_(homeDir) {}
-    const QString& operator()() {
-        if (!value_) {
-            const QString real = resolvedPath(homeDir_);
-            value_ = real == homeDir_ ? QString() : real;
-        }
-        return *value_;
-    }
-
-private:
-    const QString& homeDir_;
-    std::optional<QString> value_;
-};
+QString realHomeOf(const QString& homeDir) {
+    const QString real = resolvedPath(homeDir);
+    return real == homeDir ? QString() : real;
+}
 
 // isProtectedPath of where the path's links lead, the path as written being checked already.
-bool leadsIntoProtected(const QString& path, const QString& resolved, const QString& homeDir,
-                        RealHome& realHome) {
+bool leadsIntoProtected(const QString& path, const QString& resolved, const QString& homeDir) {
     if (resolved.isEmpty() || resolved == path) return false;
     if (isProtectedPath(resolved, homeDir)) return true;
     // The home folder may itself be reached through a link.
-    return !realHome().isEmpty() && isProtectedPath(resolved, realHome());
+    const QString realHome = realHomeOf(homeDir);
+    return !realHome.isEmpty() && isProtectedPath(resolved, realHome);
 }
 
-// Whether path lies inside the home folder and resolved, where its links lead, does too.
-bool staysInHome(const QString& path, const QString& resolved, const QString& homeDir, RealHome& realHome) {
-    return isInside(path, homeDir) && (isInside(resolved, homeDir) || isInside(resolved, realHome()));
+// Whether resolved, where a path inside the home folder leads, lies inside it too.
+bool leadsInsideHome(const QString& resolved, const QString& homeDir) {
+    return isInside(resolved, homeDir) || isInside(resolved, realHomeOf(homeDir));
 }
 } // namespace
 
 bool isProtectedTarget(const QString& path, const QString& homeDir) {
-    if (isProtectedPath(path, homeDir)) return true;
-    RealHome realHome(homeDir);
-    return leadsIntoProtected(path, resolvedPath(path), homeDir, realHome);
+    // Only a path not protected as written is resolved.
+    return isProtectedPath(path, homeDir) || leadsIntoProtected(path, resolvedPath(path), homeDir);
 }
 
 bool isProtectedTarget(const QString& path, const QString& resolved, const QString& homeDir) {
-    if (isProtectedPath(path, homeDir)) return true;
-    RealHome realHome(homeDir);
-    return leadsIntoProtected(path, resolved, homeDir, realHome);
+    return isProtectedPath(path, homeDir) || leadsIntoProtected(path, resolved, homeDir);
 }
 
 const QList<ModelFolder>& modelFolderTable() {
@@ -267,9 +251,7 @@ TrashCheck trashCheck(const StorageItem& item, const QString& homeDir) {
     // A folder on the way swapped for a link since the scan would take something never scanned.
     const QString resolved = resolvedPath(item.path);
     if (resolved != item.realPath) return TrashCheck::changed;
-    RealHome realHome(homeDir);
-    if (!staysInHome(item.path, resolved, homeDir, realHome) ||
-        leadsIntoProtected(item.path, resolved, homeDir, realHome))
+    if (!leadsInsideHome(resolved, homeDir) || leadsIntoProtected(item.path, resolved, homeDir))
         return TrashCheck::refused;
     return TrashCheck::allowed;
 }
